@@ -1,30 +1,33 @@
+// The codec works on whole groups (3 bytes, 4 characters) and, while at
+// least four groups remain, on steps of four: a step's table lookups do not
+// wait on each other, and its output goes out in two stores. The tables are
+// derived from the alphabet at compile time (hv_base64_groups.h), so a call
+// builds nothing before its first group. They take 12 KiB of read-only data,
+// of which a valid text reads only the entries of the alphabet's characters.
+//
+// The decoder finds a refused character before its step writes anything and
+// then does that step again one group at a time: the complete groups before
+// the character are stored, the rest of the output stays untouched.
+// Words are put together and taken apart with shifts, never by type punning,
+// so nothing depends on the host's byte order.
+
 #include "hv_license_utils.h"
 
-#include <array>
 #include <cinttypes>
 #include <cstring>
+
+#include "hv_base64_groups.h"
 
 namespace hv {
 namespace {
 
-constexpr std::uint8_t NOT_IN_ALPHABET = 0xFF;
-
-using reverse_table = std::array<std::uint8_t, 256>;
-
-constexpr reverse_table make_reverse_table() {
-    reverse_table table{};
-    table.fill(NOT_IN_ALPHABET);
-    for (std::uint8_t i = 0; i < 64; ++i)
-        table[static_cast<unsigned char>(HV_BASE64_ALPHABET[i])] = i;
-    return table;
-}
-
-// Derived from the alphabet once, at compile time; indexed only by unsigned char.
-constexpr reverse_table REVERSE = make_reverse_table();
-
+// Both routines return their counts as signed 32-bit numbers.
 constexpr std::int32_t COUNT_MAX = INT32_MAX;
 
 }  // namespace
+
+// The codec's tables and group steps.
+using namespace base64_groups;
 
 std::int32_t hv_base64_encode(const std::uint8_t* in, std::size_t in_len, char* out,
                               std::size_t out_cap) {
@@ -42,14 +45,12 @@ std::int32_t hv_base64_encode(const std::uint8_t* in, std::size_t in_len, char* 
         std::fputs("Output buffer is too small!\n", stderr);
         return -1;
     }
-    for (std::size_t g = 0; g < groups; ++g, in += 3, out += 4) {
-        const std::uint32_t bits = static_cast<std::uint32_t>(in[0]) << 16 |
-                                   static_cast<std::uint32_t>(in[1]) << 8 | in[2];
-        out[0] = HV_BASE64_ALPHABET[bits >> 18];
-        out[1] = HV_BASE64_ALPHABET[bits >> 12 & 63];
-        out[2] = HV_BASE64_ALPHABET[bits >> 6 & 63];
-        out[3] = HV_BASE64_ALPHABET[bits & 63];
-    }
+    std::size_t g = 0;
+    // Steps of four groups while they last, then the rest one group at a time.
+    for (; groups - g >= 4; g += 4, in += 12, out += 16)
+        encode_step(in, out);
+    for (; g < groups; ++g, in += 3, out += 4)
+        encode_group(in, out);
     return static_cast<std::int32_t>(count);
 }
 
@@ -64,20 +65,19 @@ std::int32_t hv_base64_decode(const char* in, std::size_t in_len, std::uint8_t* 
     if (count > out_cap)
         return -1;
     const auto* text = reinterpret_cast<const unsigned char*>(in);
-    for (std::size_t g = 0; g < groups; ++g, text += 4, out += 3) {
-        const std::uint8_t s0 = REVERSE[text[0]];
-        const std::uint8_t s1 = REVERSE[text[1]];
-        const std::uint8_t s2 = REVERSE[text[2]];
-        const std::uint8_t s3 = REVERSE[text[3]];
-        // Valid values are 0..63, so one OR finds any marker in the group.
-        if ((s0 | s1 | s2 | s3) == NOT_IN_ALPHABET)
+    std::size_t g = 0;
+    // Steps of four groups while they last and are whole.
+    while (groups - g >= 4 && decode_step(text, out)) {
+        g += 4;
+        text += 16;
+        out += 12;
+    }
+    // The rest, or the step that held a refused character, one group at a time.
+    for (; g < groups; ++g, text += 4, out += 3) {
+        const std::uint32_t bytes = decode_group(text);
+        if ((bytes & GROUP_REFUSED) != 0)
             return -1;
-        const std::uint32_t bits = static_cast<std::uint32_t>(s0) << 18 |
-                                   static_cast<std::uint32_t>(s1) << 12 |
-                                   static_cast<std::uint32_t>(s2) << 6 | s3;
-        out[0] = static_cast<std::uint8_t>(bits >> 16);
-        out[1] = static_cast<std::uint8_t>(bits >> 8);
-        out[2] = static_cast<std::uint8_t>(bits);
+        store_group(bytes, out);
     }
     return static_cast<std::int32_t>(count);
 }
