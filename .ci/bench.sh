@@ -11,16 +11,16 @@ cd "$(dirname "$0")/.."
 cmake --preset bench
 cmake --build --preset bench
 
+# Fails when a codec gave a wrong result.
+REPETITIONS=1 MIN_TIME=0.01 bench/codec.sh
+
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-for bench in hvlic_codec_bench hvlic_license_bench; do
-    "build/bench/bench/$bench" --benchmark_min_time=0.01 2>&1 | tee "$log"
-    # A benchmark whose routine gave a wrong result is skipped with an error,
-    # which does not change the exit status.
-    if grep -q 'ERROR OCCURRED' "$log"; then
-        echo "bench.sh: $bench reported an error" >&2
-        exit 1
-    fi
-done
+build/bench/bench/hvlic_license_bench --benchmark_min_time=0.01 2>&1 | tee "$log"
+# A benchmark skipped with an error leaves the exit status at 0.
+if grep -q 'ERROR OCCURRED' "$log"; then
+    echo "bench.sh: hvlic_license_bench reported an error" >&2
+    exit 1
+fi
 
 RUNS=20 RSS_RUNS=5 bench/startup.sh
