@@ -4,7 +4,9 @@
 # side in one run with public tools:
 #
 #   instructions  valgrind --tool=callgrind, one run each (repeatable)
-#   peak RSS      /usr/bin/time -f %M, the median of RSS_RUNS runs each
+#   peak RSS      /usr/bin/time -f %M, the median of RSS_RUNS runs each (and
+#                 the median count of minor page faults, %R, which scatters
+#                 less than the kernel's peak RSS figure)
 #   wall time     a shell loop of RUNS runs each, the three commands taking
 #                 turns run by run; the median run
 #
@@ -58,7 +60,7 @@ head -c 1 "$work/hvlic.out" | grep -q '{' || { echo "startup.sh: hvlic printed n
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-declare -A instructions rss usec
+declare -A instructions rss faults usec
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 for name in "${names[@]}"; do
@@ -71,12 +73,13 @@ done
 for ((i = 0; i < rss_runs; ++i)); do
     for name in "${names[@]}"; do
         declare -n cmd="cmd_$name"
-        /usr/bin/time -a -o "$work/rss.$name" -f %M "${cmd[@]}" >/dev/null
+        /usr/bin/time -a -o "$work/rss.$name" -f '%M %R' "${cmd[@]}" >/dev/null
         unset -n cmd
     done
 done
 for name in "${names[@]}"; do
-    rss[$name]=$(median <"$work/rss.$name")
+    rss[$name]=$(cut -d' ' -f1 "$work/rss.$name" | median)
+    faults[$name]=$(cut -d' ' -f2 "$work/rss.$name" | median)
 done
 
 # The three commands take turns run by run, starting with a different one
@@ -106,11 +109,13 @@ echo "environment: $(env | wc -l) variables, $(env | wc -c) bytes"
 echo "runs:        callgrind 1 each; /usr/bin/time $rss_runs each; wall time $runs each"
 echo
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-printf '%-28s %13s %6s %14s %6s %13s %6s\n' command instructions ratio "peak RSS KiB" ratio "wall us/run" ratio
+printf '%-28s %13s %6s %14s %6s %7s %6s %13s %6s\n' \
+    command instructions ratio "peak RSS KiB" ratio faults ratio "wall us/run" ratio
 for name in "${names[@]}"; do
-    printf '%-28s %13s %6s %14s %6s %13s %6s\n' "${label[$name]}" \
+    printf '%-28s %13s %6s %14s %6s %7s %6s %13s %6s\n' "${label[$name]}" \
         "${instructions[$name]}" "$(ratio "${instructions[$name]}" "${instructions[floor]}")" \
         "${rss[$name]}" "$(ratio "${rss[$name]}" "${rss[floor]}")" \
+        "${faults[$name]}" "$(ratio "${faults[$name]}" "${faults[floor]}")" \
         "$(awk -v n="${usec[$name]}" 'BEGIN { printf "%.1f", n / 1000 }')" \
         "$(ratio "${usec[$name]}" "${usec[floor]}")"
 done
