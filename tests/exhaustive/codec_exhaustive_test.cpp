@@ -1,6 +1,7 @@
 // Exhaustive checks of the text codec: every 3-byte group, every 4-character
-// text over the alphabet, and every byte outside the alphabet at every
-// position of a group and at both ends of the longest license text. The
+// text over the alphabet, each alone and at every place of a run of four
+// groups, and every byte outside the alphabet at every position of a
+// five-group text and at both ends of the longest license text. The
 // expected values are computed from the bit layout (6 bits per character,
 // most significant first), not taken from the codec.
 
@@ -20,9 +21,19 @@ namespace {
 
 using hv::HV_BASE64_ALPHABET;
 
-// Filled past what a call may write, with a value no call writes there.
+// Fills the bytes past what a call may write: a write there shows (unless
+// it stores this very value), and AddressSanitizer catches one past the array.
 constexpr std::uint8_t GUARD = 0xA5;
 constexpr std::size_t GUARD_SIZE = 16;
+
+// True when buffer[from, size) still holds GUARD in every byte.
+bool guard_intact(const void* buffer, std::size_t from, std::size_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    for (std::size_t i = from; i < size; ++i)
+        if (bytes[i] != GUARD)
+            return false;
+    return true;
+}
 
 bool in_alphabet(unsigned char c) {
     return c != '\0' && std::memchr(HV_BASE64_ALPHABET, c, 64) != nullptr;
@@ -67,61 +78,93 @@ TEST(CodecExhaustive, AlphabetIsSixtyFourDistinctVisibleCharacters) {
     }
 }
 
+// The codec may take several groups per step, so each value is also checked
+// at every place of a run of four groups: place k holds v ^ MASKS[k], and as
+// v runs through all 2^24 values, so does every place.
+constexpr std::array<std::uint32_t, 4> MASKS = {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF};
+constexpr std::size_t RUN = MASKS.size();
+
 TEST(CodecExhaustive, EveryThreeByteGroupEncodesToItsFourCharactersAndBack) {
     for (std::uint32_t v = 0; v < 1u << 24; ++v) {
-        const auto in = group_bytes(v);
-        char text[4 + GUARD_SIZE];
-        std::memset(text, GUARD, sizeof text);
-        ASSERT_EQ(hv::hv_base64_encode(in.data(), 3, text, 4), 4) << "value " << v;
-        ASSERT_EQ(std::memcmp(text, group_text(v).data(), 4), 0) << "value " << v;
-        for (std::size_t i = 4; i < sizeof text; ++i)
-            ASSERT_EQ(static_cast<std::uint8_t>(text[i]), GUARD) << "value " << v;
+        std::uint8_t in[3 * RUN];
+        char expected[4 * RUN];
+        for (std::size_t k = 0; k < RUN; ++k) {
+            std::memcpy(in + 3 * k, group_bytes(v ^ MASKS[k]).data(), 3);
+            std::memcpy(expected + 4 * k, group_text(v ^ MASKS[k]).data(), 4);
+        }
+        // One group alone, then the run of four.
+        for (const std::size_t groups : {std::size_t{1}, RUN}) {
+            char text[4 * RUN + GUARD_SIZE];
+            std::memset(text, GUARD, sizeof text);
+            ASSERT_EQ(hv::hv_base64_encode(in, 3 * groups, text, 4 * groups),
+                      static_cast<std::int32_t>(4 * groups))
+                << "value " << v;
+            ASSERT_EQ(std::memcmp(text, expected, 4 * groups), 0) << "value " << v;
+            ASSERT_TRUE(guard_intact(text, 4 * groups, sizeof text)) << "value " << v;
 
-        std::uint8_t back[3 + GUARD_SIZE];
-        std::memset(back, GUARD, sizeof back);
-        ASSERT_EQ(hv::hv_base64_decode(text, 4, back, 3), 3) << "value " << v;
-        ASSERT_EQ(std::memcmp(back, in.data(), 3), 0) << "value " << v;
-        for (std::size_t i = 3; i < sizeof back; ++i)
-            ASSERT_EQ(back[i], GUARD) << "value " << v;
+            std::uint8_t back[3 * RUN + GUARD_SIZE];
+            std::memset(back, GUARD, sizeof back);
+            ASSERT_EQ(hv::hv_base64_decode(text, 4 * groups, back, 3 * groups),
+                      static_cast<std::int32_t>(3 * groups))
+                << "value " << v;
+            ASSERT_EQ(std::memcmp(back, in, 3 * groups), 0) << "value " << v;
+            ASSERT_TRUE(guard_intact(back, 3 * groups, sizeof back)) << "value " << v;
+        }
     }
 }
 
 // 64^4 texts: the value v spells one text per 24-bit number.
 TEST(CodecExhaustive, EveryFourCharacterTextDecodesAndEncodesBackToItself) {
     for (std::uint32_t v = 0; v < 1u << 24; ++v) {
-        const auto text = group_text(v);
-        std::uint8_t bytes[3 + GUARD_SIZE];
-        std::memset(bytes, GUARD, sizeof bytes);
-        ASSERT_EQ(hv::hv_base64_decode(text.data(), 4, bytes, sizeof bytes), 3) << "value " << v;
-        ASSERT_EQ(std::memcmp(bytes, group_bytes(v).data(), 3), 0) << "value " << v;
-        for (std::size_t i = 3; i < sizeof bytes; ++i)
-            ASSERT_EQ(bytes[i], GUARD) << "value " << v;
+        char text[4 * RUN];
+        std::uint8_t expected[3 * RUN];
+        for (std::size_t k = 0; k < RUN; ++k) {
+            std::memcpy(text + 4 * k, group_text(v ^ MASKS[k]).data(), 4);
+            std::memcpy(expected + 3 * k, group_bytes(v ^ MASKS[k]).data(), 3);
+        }
+        for (const std::size_t groups : {std::size_t{1}, RUN}) {
+            std::uint8_t bytes[3 * RUN + GUARD_SIZE];
+            std::memset(bytes, GUARD, sizeof bytes);
+            ASSERT_EQ(hv::hv_base64_decode(text, 4 * groups, bytes, sizeof bytes),
+                      static_cast<std::int32_t>(3 * groups))
+                << "value " << v;
+            ASSERT_EQ(std::memcmp(bytes, expected, 3 * groups), 0) << "value " << v;
+            ASSERT_TRUE(guard_intact(bytes, 3 * groups, sizeof bytes)) << "value " << v;
 
-        char again[4];
-        ASSERT_EQ(hv::hv_base64_encode(bytes, 3, again, sizeof again), 4) << "value " << v;
-        ASSERT_EQ(std::memcmp(again, text.data(), 4), 0) << "value " << v;
+            char again[4 * RUN];
+            ASSERT_EQ(hv::hv_base64_encode(bytes, 3 * groups, again, sizeof again),
+                      static_cast<std::int32_t>(4 * groups))
+                << "value " << v;
+            ASSERT_EQ(std::memcmp(again, text, 4 * groups), 0) << "value " << v;
+        }
     }
 }
 
-// In a two-group text, a bad character in the first group leaves the output
-// untouched; one in the second leaves exactly the first group's 3 bytes.
+// A text of five groups (a run of four and one more): a bad character at
+// position p leaves exactly the complete groups before it, 3 * (p / 4) bytes,
+// and nothing after them.
 TEST(CodecExhaustive, EveryByteOutsideTheAlphabetIsRefusedAtEachPositionOfAGroup) {
-    const char valid[] = "TWFuIGlz";  // 'M' 'a' 'n' ' ' 'i' 's'
+    constexpr std::size_t len = 4 * (RUN + 1);
+    std::uint8_t record[3 * (RUN + 1)];
+    for (std::size_t i = 0; i < sizeof record; ++i)
+        record[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    char valid[len];
+    ASSERT_EQ(hv::hv_base64_encode(record, sizeof record, valid, len), static_cast<std::int32_t>(len));
+
     for (int c = 0; c < 256; ++c) {
         if (in_alphabet(static_cast<unsigned char>(c)))
             continue;
-        for (std::size_t pos = 0; pos < 8; ++pos) {
-            char text[8];
-            std::memcpy(text, valid, sizeof text);
+        for (std::size_t pos = 0; pos < len; ++pos) {
+            char text[len];
+            std::memcpy(text, valid, len);
             text[pos] = static_cast<char>(c);
-            std::uint8_t out[6 + GUARD_SIZE];
+            std::uint8_t out[sizeof record + GUARD_SIZE];
             std::memset(out, GUARD, sizeof out);
-            ASSERT_EQ(hv::hv_base64_decode(text, sizeof text, out, 6), -1)
+            ASSERT_EQ(hv::hv_base64_decode(text, len, out, sizeof record), -1)
                 << "byte " << c << " at " << pos;
             const std::size_t written = pos / 4 * 3;
-            EXPECT_EQ(std::memcmp(out, "Man", written), 0) << "byte " << c << " at " << pos;
-            for (std::size_t i = written; i < sizeof out; ++i)
-                ASSERT_EQ(out[i], GUARD) << "byte " << c << " at " << pos << ", output byte " << i;
+            EXPECT_EQ(std::memcmp(out, record, written), 0) << "byte " << c << " at " << pos;
+            ASSERT_TRUE(guard_intact(out, written, sizeof out)) << "byte " << c << " at " << pos;
         }
     }
 }
@@ -155,8 +198,7 @@ TEST_F(LongestText, EveryByteOutsideTheAlphabetIsRefusedAtTheFirstAndLastPositio
                       -1)
                 << "byte " << c << " at " << pos;
             EXPECT_EQ(std::memcmp(out, record_.data(), written), 0) << "byte " << c << " at " << pos;
-            for (std::size_t i = written; i < sizeof out; ++i)
-                ASSERT_EQ(out[i], GUARD) << "byte " << c << " at " << pos << ", output byte " << i;
+            ASSERT_TRUE(guard_intact(out, written, sizeof out)) << "byte " << c << " at " << pos;
 
             // A NUL ends the C string early, so the record-level routine sees
             // a shorter text; every other byte reaches the decoder.
@@ -186,13 +228,15 @@ TEST(CodecExhaustive, EveryPartialGroupLengthIsRefusedUntouched) {
             hv::hv_base64_encode(in, len, reinterpret_cast<char*>(out), sizeof out);
         const std::int32_t decoded =
             hv::hv_base64_decode(reinterpret_cast<const char*>(in), len, out, sizeof out);
-        if (len % 3 != 0)
+        if (len % 3 != 0) {
             EXPECT_EQ(encoded, -1) << "length " << len;
-        if (len % 4 != 0)
+        }
+        if (len % 4 != 0) {
             EXPECT_EQ(decoded, -1) << "length " << len;
-        if (len % 3 != 0 && len % 4 != 0)
-            for (const std::uint8_t b : out)
-                ASSERT_EQ(b, GUARD) << "length " << len;
+        }
+        if (len % 3 != 0 && len % 4 != 0) {
+            ASSERT_TRUE(guard_intact(out, 0, sizeof out)) << "length " << len;
+        }
     }
 }
 
