@@ -17,7 +17,7 @@ if((HVLIC_SANITIZE OR HVLIC_BUILD_FUZZ OR HVLIC_COVERAGE) AND HVLIC_STATIC)
 endif()
 
 if((HVLIC_BUILD_FUZZ OR HVLIC_COVERAGE) AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "Fuzz and coverage builds need clang (CMAKE_CXX_COMPILER=clang++)")
+    message(FATAL_ERROR "Fuzz and coverage builds need clang (CMAKE_CXX_COMPILER=clang++-14)")
 endif()
 
 if(HVLIC_SANITIZE)
@@ -33,7 +33,10 @@ if(HVLIC_BUILD_FUZZ)
 endif()
 
 if(HVLIC_COVERAGE)
-    add_compile_options(-fprofile-instr-generate -fcoverage-mapping)
+    # The file prefix map makes source names relative to the project root;
+    # recording that root as the compilation directory lets llvm-cov find them.
+    add_compile_options(-fprofile-instr-generate -fcoverage-mapping
+                        -fcoverage-compilation-dir=${PROJECT_SOURCE_DIR})
     add_link_options(-fprofile-instr-generate)
 
     string(REGEX MATCH "^[0-9]+" _hvlic_llvm_major "${CMAKE_CXX_COMPILER_VERSION}")
@@ -41,8 +44,10 @@ if(HVLIC_COVERAGE)
     find_program(HVLIC_LLVM_COV NAMES llvm-cov-${_hvlic_llvm_major} llvm-cov REQUIRED)
 
     # Every process of a test run writes its own profile here (the coverage
-    # test preset sets LLVM_PROFILE_FILE to this directory).
+    # test preset sets LLVM_PROFILE_FILE to this directory). Configuring
+    # empties it, so a workflow run reports on its own tests only.
     set(HVLIC_PROFILE_DIR ${PROJECT_BINARY_DIR}/profiles)
+    file(REMOVE_RECURSE ${HVLIC_PROFILE_DIR})
 
     # Collects the executables of a directory and of all directories below it.
     function(_hvlic_executables dir out)
@@ -65,16 +70,20 @@ if(HVLIC_COVERAGE)
     # Runs once the whole project is defined, so every executable is known.
     function(_hvlic_add_coverage_report)
         _hvlic_executables(${PROJECT_SOURCE_DIR} executables)
+        # llvm-cov takes the first executable bare, the others after -object.
         set(objects)
         foreach(target IN LISTS executables)
-            list(APPEND objects -object $<TARGET_FILE:${target}>)
+            if(objects)
+                list(APPEND objects -object)
+            endif()
+            list(APPEND objects $<TARGET_FILE:${target}>)
         endforeach()
         set(profdata ${PROJECT_BINARY_DIR}/coverage.profdata)
+        # Only source/ is reported: not the tests, the fuzz harnesses, nor
+        # system and GoogleTest headers.
         set(cov_args -instr-profile=${profdata} ${objects} ${PROJECT_SOURCE_DIR}/source)
-        # The raw profiles are merged and removed, so each report covers the
-        # test runs since the previous one.
         add_custom_target(coverage_report
-            COMMAND sh -c "${HVLIC_LLVM_PROFDATA} merge -sparse -o ${profdata} ${HVLIC_PROFILE_DIR}/*.profraw && rm -f ${HVLIC_PROFILE_DIR}/*.profraw"
+            COMMAND sh -c "${HVLIC_LLVM_PROFDATA} merge -sparse -o ${profdata} ${HVLIC_PROFILE_DIR}/*.profraw"
             COMMAND ${HVLIC_LLVM_COV} show -show-branches=count -show-line-counts-or-regions
                     -output-dir=${PROJECT_BINARY_DIR}/coverage ${cov_args}
             COMMAND ${HVLIC_LLVM_COV} report ${cov_args}
