@@ -183,7 +183,7 @@ TEST(Codec, DecoderCapacityIsCheckedBeforeWriting) {
 
 TEST(Codec, DecoderRefusesLengthsThatAreNotWholeGroups) {
     const std::string text = full_record_text();
-    for (std::size_t len : {1, 2, 3, 5, 6, 7, 217, 218, 219}) {
+    for (const std::size_t len : {1u, 2u, 3u, 5u, 6u, 7u, 217u, 218u, 219u}) {
         std::vector<std::uint8_t> out(165, JUNK);
         EXPECT_EQ(hv_base64_decode(text.data(), len, out.data(), out.size()), -1) << len;
         EXPECT_EQ(out, std::vector<std::uint8_t>(165, JUNK)) << len;

@@ -76,7 +76,7 @@ TEST(Decode, ShorterTextsFillTheirPrefixAndClearTheRest) {
 
 TEST(Decode, RefusedLengthsLeaveAClearedRecord) {
     const std::string text = fixture::typical().text() + "AAAAAAAA";
-    for (std::size_t len : {0, 1, 2, 3, 5, 219, 221, 224, 228}) {
+    for (const std::size_t len : {0u, 1u, 2u, 3u, 5u, 219u, 221u, 224u, 228u}) {
         SCOPED_TRACE(testing::Message() << len << " characters");
         const decoded d = decode(text.substr(0, len).c_str());
         EXPECT_EQ(d.status, 1);
