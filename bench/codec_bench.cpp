@@ -56,7 +56,7 @@ const codec_input& input_of_size(std::size_t size) {
 }
 
 void set_counters(benchmark::State& state, std::size_t bytes) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
 void BM_hv_base64_decode(benchmark::State& state) {
