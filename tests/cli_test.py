@@ -3,27 +3,16 @@
 
 usage: cli_test.py HVLIC PROJECT_DIR
 """
-import base64
 import json
 import random
-import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
+from license_record import FIELDS, license_text
+
 HVLIC, PROJECT = sys.argv[1], sys.argv[2]
 SOURCE = "source/license/hv_license_utils.cpp"
-RECORD = struct.Struct("<64sBB32siiQQ43s")
-FIELDS = ("category", "type", "sn", "resource_unit", "available_unit",
-          "start_time", "end_time", "package_key")
-
-
-def license_text(category, type_, sn, resource_unit, available_unit, start_time, end_time,
-                 package_key, opaque=bytes(64)):
-    """A license text made with Python's own base64, independent of the tool's encoder."""
-    record = RECORD.pack(opaque, category, type_, sn, resource_unit, available_unit,
-                         start_time, end_time, package_key)
-    return base64.b64encode(record)
 
 
 def report(routine, message):

@@ -12,10 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "hv_license_utils.h"
+#include "stream_capture.h"
 
 namespace {
 
@@ -38,26 +36,6 @@ bool guard_intact(const void* buffer, std::size_t from, std::size_t size) {
 bool in_alphabet(unsigned char c) {
     return c != '\0' && std::memchr(HV_BASE64_ALPHABET, c, 64) != nullptr;
 }
-
-// Sends standard error to /dev/null while it lives: _hvlic_decode reports
-// every refusal there, and this file refuses thousands of texts.
-class silent_stderr {
-public:
-    silent_stderr() : saved_(dup(STDERR_FILENO)) {
-        const int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, STDERR_FILENO);
-        close(null_fd);
-    }
-    silent_stderr(const silent_stderr&) = delete;
-    silent_stderr& operator=(const silent_stderr&) = delete;
-    ~silent_stderr() {
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-    }
-
-private:
-    int saved_;
-};
 
 // The text of value v (24 bits): four characters, 6 bits each, high bits first.
 std::array<char, 4> group_text(std::uint32_t v) {
@@ -182,7 +160,7 @@ protected:
 };
 
 TEST_F(LongestText, EveryByteOutsideTheAlphabetIsRefusedAtTheFirstAndLastPosition) {
-    const silent_stderr quiet;
+    stream_capture quiet(stderr);  // the decode report of every refusal
     for (int c = 0; c < 256; ++c) {
         if (in_alphabet(static_cast<unsigned char>(c)))
             continue;
@@ -220,7 +198,7 @@ TEST_F(LongestText, EveryByteOutsideTheAlphabetIsRefusedAtTheFirstAndLastPositio
 TEST(CodecExhaustive, EveryPartialGroupLengthIsRefusedUntouched) {
     std::uint8_t in[hv::HV_LICENSE_TEXT_MAX + 4];
     std::memset(in, 'A', sizeof in);
-    const silent_stderr quiet;  // the encoder names each refused length
+    stream_capture quiet(stderr);  // the encoder names each refused length
     for (std::size_t len = 0; len <= sizeof in; ++len) {
         std::uint8_t out[sizeof in + GUARD_SIZE];
         std::memset(out, GUARD, sizeof out);
@@ -243,7 +221,7 @@ TEST(CodecExhaustive, EveryPartialGroupLengthIsRefusedUntouched) {
 // Counts that do not fit the 32-bit result are refused from the length alone:
 // the one-byte buffers show, under AddressSanitizer, that nothing is read.
 TEST(CodecExhaustive, CountsBeyondThe32BitResultAreRefusedWithoutReading) {
-    const silent_stderr quiet;
+    stream_capture quiet(stderr);  // the encoder names the refused length
     std::uint8_t byte = 0;
     char character = 'A';
     constexpr std::size_t groups_max_encode = INT32_MAX / 4;

@@ -4,24 +4,22 @@ all three display forms.
 
 usage: test_hvlic_make.py HVLIC_MAKE HVLIC
 
-Expected license texts are built here independently of the C++ codec: the
-record's layout with struct, its text with the standard library's base64
-(the license alphabet is RFC 4648's; 165 bytes need no padding).
+Expected license texts come from tests/license_record.py, independently of
+the C++ codec.
 """
 
-import base64
 import json
-import struct
 import subprocess
 import sys
 import unittest
 import xml.etree.ElementTree as ET
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from license_record import FIELDS, license_text as record_text  # noqa: E402
 
 MAKE = HVLIC = ""
 
-RECORD = struct.Struct("<64sBB32siiQQ43s")
-FIELDS = ("category", "type", "sn", "resource_unit", "available_unit",
-          "start_time", "end_time", "package_key")
 ZERO_BLOCK = bytes(64)
 OPAQUE_HEX = bytes(range(64)).hex()
 OPAQUE_HEX_MIXED = "aB" * 64
@@ -30,12 +28,9 @@ KEY_43 = b"K" * 42 + b"Z"
 U64_MAX = 2**64 - 1
 
 
-def license_text(category, type_, sn, resource_unit, available_unit,
-                 start_time, end_time, package_key, opaque=ZERO_BLOCK):
-    record = RECORD.pack(opaque, category, type_, sn, resource_unit,
-                         available_unit, start_time, end_time, package_key)
-    assert len(record) == 165
-    return base64.b64encode(record) + b"\n"
+def license_text(*fields, opaque=ZERO_BLOCK):
+    """The expected output of hvlic-make: the text and one newline."""
+    return record_text(*fields, opaque=opaque) + b"\n"
 
 
 def run(program, args, stdout=subprocess.PIPE):
