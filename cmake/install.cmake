@@ -1,17 +1,20 @@
-# Install layout, the CMake package and pkg-config file for the library, and
-# the Debian package (cpack -G DEB).
+# Install layout (GNUInstallDirs, so a /usr prefix on Debian puts the library
+# in the multiarch directory), the CMake package and the pkg-config file for
+# the library. debian/ packages exactly what this installs.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(HVLIC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/hvlic)
 set(HVLIC_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(TARGETS hvlic hvlic-make RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+get_property(HVLIC_TOOLS GLOBAL PROPERTY HVLIC_TOOLS)
+install(TARGETS ${HVLIC_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS hvlic_license EXPORT hvlic-targets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES source/license/hv_license_utils.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hvlic)
-install(FILES man/hvlic.1 man/hvlic-make.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+list(TRANSFORM HVLIC_TOOLS REPLACE "(.+)" "man/\\1.1" OUTPUT_VARIABLE HVLIC_MAN_PAGES)
+install(FILES ${HVLIC_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(EXPORT hvlic-targets NAMESPACE hvlic:: DESTINATION ${HVLIC_CMAKE_DIR})
 configure_package_config_file(cmake/hvlic-config.cmake.in
@@ -27,22 +30,3 @@ file(RELATIVE_PATH HVLIC_PC_TO_PREFIX /prefix/${HVLIC_PKGCONFIG_DIR} /prefix)
 string(REGEX REPLACE "/$" "" HVLIC_PC_TO_PREFIX "${HVLIC_PC_TO_PREFIX}")
 configure_file(cmake/hvlic.pc.in ${PROJECT_BINARY_DIR}/hvlic.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/hvlic.pc DESTINATION ${HVLIC_PKGCONFIG_DIR})
-
-set(CPACK_PACKAGE_NAME hvlic)
-set(CPACK_PACKAGE_VENDOR hvlic)
-set(CPACK_PACKAGE_CONTACT "hvlic maintainers <hvlic@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION "hvlic shows a license text's fields as a plain line, XML or JSON;
-hvlic-make writes license texts. With the static license library, its
-header, CMake package and pkg-config file.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-# Dynamically linked tools get their library dependencies from dpkg-shlibdeps;
-# static ones have none.
-if(HVLIC_STATIC)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-else()
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-endif()
-include(CPack)

@@ -1,0 +1,36 @@
+# The defences a Debian binary carries, for every target of the project.
+# Included before any target is defined: add_compile_options and
+# add_link_options reach every executable and library added afterwards, in
+# this directory and below, with nothing to do per target.
+#
+#   compiling  -fstack-protector-strong, -D_FORTIFY_SOURCE=2 (in the optimized
+#              build types, and None, where the packager's flags bring the
+#              optimization: glibc warns of it without), -Wformat
+#              -Werror=format-security, -fstack-clash-protection, and on
+#              x86-64 -fcf-protection; position-independent code
+#   linking    -z relro -z now; -pie (the tools: -static-pie when
+#              HVLIC_STATIC, see hvlic_add_tool in cmake/tools.cmake)
+#
+# Sanitizer, fuzz and coverage builds keep everything but _FORTIFY_SOURCE,
+# whose checking wrappers hide accesses from AddressSanitizer's interceptors.
+#
+# HVLIC_HARDENING_COMPILE_OPTIONS and HVLIC_HARDENING_LINK_OPTIONS hold the
+# lists, for targets that reset their options (the benchmarks' plain floor).
+include(CheckPIESupported)
+check_pie_supported(LANGUAGES CXX)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+set(HVLIC_HARDENING_COMPILE_OPTIONS
+    -fstack-protector-strong -Wformat -Werror=format-security -fstack-clash-protection)
+if(NOT (HVLIC_SANITIZE OR HVLIC_BUILD_FUZZ OR HVLIC_COVERAGE))
+    set(optimized "$<CONFIG:Release,RelWithDebInfo,MinSizeRel,None>")
+    list(APPEND HVLIC_HARDENING_COMPILE_OPTIONS
+        $<${optimized}:-U_FORTIFY_SOURCE> $<${optimized}:-D_FORTIFY_SOURCE=2>)
+endif()
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    list(APPEND HVLIC_HARDENING_COMPILE_OPTIONS -fcf-protection)
+endif()
+set(HVLIC_HARDENING_LINK_OPTIONS LINKER:-z,relro LINKER:-z,now)
+
+add_compile_options(${HVLIC_HARDENING_COMPILE_OPTIONS})
+add_link_options(${HVLIC_HARDENING_LINK_OPTIONS})
