@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
-# What a user gets: installs hvlic with cmake --install to a temporary prefix
-# and as a Debian package, and checks the files, the tools, the CMake package
-# (by building examples/consumer), the pkg-config file and the man pages.
-# Runs as root (dpkg -i / -r); needs pkg-config, groff, dpkg-dev and file.
+# What a user gets, two ways:
+#   - cmake --install of the default (static-pie) build to a temporary prefix:
+#     the files, the hardening of the static tools (from readelf and objdump),
+#     the tools, the CMake package (building examples/consumer), the
+#     pkg-config file and the man pages;
+#   - the Debian packages: built with dpkg-buildpackage (tests included),
+#     lintian without errors or warnings, hardening-check, the autopkgtest
+#     (null runner: it installs the packages on this machine), then dpkg -i,
+#     the same checks as above under /usr, dpkg -r, and nothing left behind.
+# Runs as root; needs the packages listed in .ci/run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/install-check
-package_build=$root/build/package
 tmp=$(mktemp -d)
-package_installed=
+packages=(hvlic libhvlic-dev)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+remove_packages() {
+    local p
+    for p in "${packages[@]}"; do
+        if installed "$p"; then dpkg -r "$p" >/dev/null; fi
+    done
+}
 cleanup() {
-    [ -z "$package_installed" ] || dpkg -r hvlic >/dev/null || true
+    remove_packages || true
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -33,6 +47,33 @@ expected:
 $expected"
 }
 
+# Every installed file, relative to the prefix, with the library directory as
+# LIBDIR and the build type of the exported targets as CONFIG. A new tool adds
+# its two lines here.
+installed_files() {
+    cat <<'LIST'
+bin/hvlic
+bin/hvlic-make
+include/hvlic/hv_license_utils.h
+LIBDIR/cmake/hvlic/hvlic-config-version.cmake
+LIBDIR/cmake/hvlic/hvlic-config.cmake
+LIBDIR/cmake/hvlic/hvlic-targets-CONFIG.cmake
+LIBDIR/cmake/hvlic/hvlic-targets.cmake
+LIBDIR/libhvlic.a
+LIBDIR/pkgconfig/hvlic.pc
+share/man/man1/hvlic-make.1
+share/man/man1/hvlic.1
+LIST
+}
+tools=$(installed_files | sed -n 's|^bin/||p')
+
+# The files under a directory, relative to it, sorted; the exported targets'
+# build type replaced by CONFIG.
+list_files() {
+    (cd "$1" && find . -type f -o -type l) | sed 's|^\./||; s|hvlic-targets-[a-z]*\.cmake$|hvlic-targets-CONFIG.cmake|' |
+        LC_ALL=C sort
+}
+
 license=$(cat examples/license.txt)
 consumer_expected='category:       3
 type:           1
@@ -46,13 +87,14 @@ round_trip_expected='7 9 SN-1 100 42 1700000000 1800000000 KEY'
 
 # Runs the installed tools, the consumer built against the CMake package and
 # the same source built with pkg-config's flags. $1 is the install prefix
-# ("/usr" for the Debian package, where the default search paths must do).
+# ("/usr" for the Debian packages, where the default search paths must do),
+# $2 the library directory under it.
 check_installed() {
-    local prefix=$1 name=$2
+    local prefix=$1 libdir=$2 name=$3
     local cmake_args=() pc_env=()
     if [ "$prefix" != /usr ]; then
         cmake_args=(-DCMAKE_PREFIX_PATH="$prefix")
-        pc_env=(PKG_CONFIG_PATH="$prefix/lib/pkgconfig")
+        pc_env=(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig")
     fi
 
     expect_output "$round_trip_expected" \
@@ -70,9 +112,30 @@ check_installed() {
     g++ -std=c++20 examples/consumer/main.cpp $flags -o "$tmp/consumer-pc-$name"
     expect_output "$consumer_expected" "$tmp/consumer-pc-$name" "$license"
 
-    for page in hvlic hvlic-make; do
-        cmp "man/$page.1" "$prefix/share/man/man1/$page.1" || fail "man page $page.1 differs"
+    local page
+    for page in $tools; do
+        zcat -f "$prefix/share/man/man1/$page.1"* | cmp "man/$page.1" - || fail "man page $page.1 differs"
     done
+}
+
+# A static-pie executable, which hardening-check cannot judge: a
+# position-independent type without an interpreter, RELRO, immediate binding,
+# the stack protector's and fortified functions' symbols, and main itself
+# protected.
+check_static_hardening() {
+    local exe=$1 headers dynamic symbols
+    headers=$(readelf -lhW "$exe")
+    dynamic=$(readelf -dW "$exe")
+    symbols=$(readelf -sW "$exe" | awk '{ print $8 }')
+    grep -q 'Type: *DYN' <<<"$headers" || fail "$exe is not position independent"
+    ! grep -q INTERP <<<"$headers" || fail "$exe is not static"
+    grep -q GNU_RELRO <<<"$headers" || fail "$exe has no RELRO segment"
+    grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "$exe is not bound immediately"
+    grep -q 'FLAGS_1.*NOW.*PIE' <<<"$dynamic" || fail "$exe lacks the NOW and PIE flags"
+    grep -qx __stack_chk_fail <<<"$symbols" || fail "$exe has no stack protector"
+    grep -qE '^__[a-z]+_chk$' <<<"$symbols" || fail "$exe calls no fortified function"
+    objdump -d --disassemble=main "$exe" | grep -q 'call.*<__stack_chk_fail' ||
+        fail "main of $exe is not stack-protected"
 }
 
 echo "-- man pages"
@@ -88,51 +151,73 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHVLIC_WERROR=ON \
 cmake --build "$build" >/dev/null
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-installed_expected='bin/hvlic
-bin/hvlic-make
-include/hvlic/hv_license_utils.h
-lib/cmake/hvlic/hvlic-config-version.cmake
-lib/cmake/hvlic/hvlic-config.cmake
-lib/cmake/hvlic/hvlic-targets-release.cmake
-lib/cmake/hvlic/hvlic-targets.cmake
-lib/libhvlic.a
-lib/pkgconfig/hvlic.pc
-share/man/man1/hvlic-make.1
-share/man/man1/hvlic.1'
-list_files() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort); }
-expect_output "$installed_expected" list_files "$prefix"
-check_installed "$prefix" prefix
+expect_output "$(installed_files | sed 's|LIBDIR|lib|' | LC_ALL=C sort)" list_files "$prefix"
+for tool in $tools; do
+    check_static_hardening "$prefix/bin/$tool"
+done
+check_installed "$prefix" lib prefix
 
-echo "-- Debian package"
-installed() { dpkg-query -W -f='${Status}' hvlic 2>/dev/null | grep -q 'install ok installed'; }
-installed && fail "a package hvlic is installed already"
-cmake -S . -B "$package_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHVLIC_WERROR=ON \
-    -DHVLIC_BUILD_TESTS=OFF -DHVLIC_STATIC=OFF >/dev/null
-cmake --build "$package_build" >/dev/null
-rm -f "$package_build"/hvlic_*.deb
-(cd "$package_build" && cpack -G DEB >/dev/null)
-debs=("$package_build"/hvlic_*.deb)
-if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-    fail "expected one .deb, found: ${debs[*]}"
-fi
-deb=${debs[0]}
-dpkg-deb --field "$deb" Depends | grep -q libc6 || fail "$deb declares no dependency on libc6"
-deb_files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' | LC_ALL=C sort)
-expect_output "$(while read -r f; do echo "/usr/$f"; done <<<"$installed_expected")" \
-    echo "$deb_files"
+echo "-- Debian packages"
+for p in "${packages[@]}"; do
+    installed "$p" && fail "a package $p is installed already"
+done
+.ci/build-debs.sh "$tmp/debs" >"$tmp/build.log" 2>&1 || {
+    tail -n 50 "$tmp/build.log"
+    fail "dpkg-buildpackage failed"
+}
+grep -q '100% tests passed' "$tmp/build.log" || fail "the package build ran no tests"
+debs=("$tmp"/debs/hvlic_*.deb "$tmp"/debs/libhvlic-dev_*.deb)
 
-package_installed=yes
-dpkg -i "$deb" >/dev/null
-installed || fail "hvlic not installed after dpkg -i"
-check_installed /usr deb
+echo "-- lintian"
+lintian --fail-on error,warning "$tmp"/debs/hvlic_*.changes
 
-dpkg -r hvlic >/dev/null
-package_installed=
-installed && fail "hvlic still installed after dpkg -r"
-while read -r file; do
-    [ ! -e "$file" ] || fail "$file is left after dpkg -r"
-done <<<"$deb_files"
-for dir in /usr/include/hvlic /usr/lib/cmake/hvlic; do
+echo "-- package contents"
+# hvlic holds the tools and their man pages, libhvlic-dev everything else;
+# both are the files cmake --install puts in /usr, man pages compressed, and
+# their documentation directories.
+expected_in() {
+    installed_files | sed "s|LIBDIR|lib/$multiarch|; s|^share/man/.*|&.gz|; s|^|/usr/|" |
+        if [ "$1" = hvlic ]; then grep -E '^/usr/(bin|share/man)/'; else grep -vE '^/usr/(bin|share/man)/'; fi
+    printf '/usr/share/doc/%s/%s\n' "$1" changelog.gz "$1" copyright
+}
+deb_files() {
+    dpkg-deb --contents "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' |
+        sed 's|hvlic-targets-[a-z]*\.cmake$|hvlic-targets-CONFIG.cmake|' | LC_ALL=C sort
+}
+for deb in "${debs[@]}"; do
+    package=$(dpkg-deb --field "$deb" Package)
+    expect_output "$(expected_in "$package" | LC_ALL=C sort)" deb_files "$deb"
+done
+dpkg-deb --field "$tmp"/debs/hvlic_*.deb Depends | grep -q libc6 || fail "hvlic declares no dependency on libc6"
+
+echo "-- hardening-check"
+# Debian 12's hardening-check finds no control-flow protection even where
+# -fcf-protection was given; every other feature must be there.
+dpkg-deb --extract "$tmp"/debs/hvlic_*.deb "$tmp/hvlic-deb"
+for tool in $tools; do
+    hardening-check --nocfprotection "$tmp/hvlic-deb/usr/bin/$tool"
+done
+
+echo "-- autopkgtest"
+autopkgtest "${debs[@]}" "$tmp/debs/hvlic" -- null
+remove_packages
+
+echo "-- dpkg -i, dpkg -r"
+dpkg -i "${debs[@]}" >/dev/null
+for p in "${packages[@]}"; do
+    installed "$p" || fail "$p not installed after dpkg -i"
+done
+check_installed /usr "lib/$multiarch" deb
+remove_packages
+for p in "${packages[@]}"; do
+    installed "$p" && fail "$p still installed after dpkg -r"
+done
+for deb in "${debs[@]}"; do
+    while read -r file; do
+        [ ! -e "$file" ] || fail "$file is left after dpkg -r"
+    done < <(deb_files "$deb" | sed 's|CONFIG|none|')
+done
+for dir in /usr/include/hvlic "/usr/lib/$multiarch/cmake/hvlic" /usr/share/doc/hvlic /usr/share/doc/libhvlic-dev; do
     [ ! -e "$dir" ] || fail "$dir is left after dpkg -r"
 done
 echo "install-check passed"

@@ -9,8 +9,11 @@ function(hvlic_add_tool name)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE hvlic_license hvlic_warnings)
     if(HVLIC_STATIC)
-        # Plain -static would silently drop position independence.
-        target_link_options(${name} PRIVATE -static-pie)
+        # Plain -static would silently drop position independence. Given as a
+        # link item, -static-pie comes after the -pie that CMake adds for
+        # position-independent executables, and the compiler driver's last
+        # word counts.
+        target_link_libraries(${name} PRIVATE -static-pie)
     endif()
     set_property(GLOBAL APPEND PROPERTY HVLIC_TOOLS ${name})
 endfunction()
