@@ -15,8 +15,9 @@ build() {
     echo "building in $dir/$name ($*)"
     (
         umask "$UMASK"
-        env "$@" DEB_BUILD_OPTIONS=nocheck .ci/build-debs.sh "$dir" "$name" >"$dir.log" 2>&1
-    ) || { tail -n 50 "$dir.log"; echo "reproducible: the build in $dir failed" >&2; exit 1; }
+        mkdir -p "$dir"
+        env "$@" DEB_BUILD_OPTIONS=nocheck .ci/build-debs.sh "$dir" "$name" >"$dir/build.log" 2>&1
+    ) || { tail -n 50 "$dir/build.log"; echo "reproducible: the build in $dir failed" >&2; exit 1; }
 }
 
 UMASK=022 build "$tmp/first" hvlic LC_ALL=C.UTF-8 TZ=UTC

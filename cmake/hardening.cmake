@@ -8,16 +8,15 @@
 #              optimization: glibc warns of it without), -Wformat
 #              -Werror=format-security, -fstack-clash-protection, and on
 #              x86-64 -fcf-protection; position-independent code
-#   linking    -z relro -z now; -pie (the tools: -static-pie when
-#              HVLIC_STATIC, see hvlic_add_tool in cmake/tools.cmake)
+#   linking    -z relro -z now; executables -pie, or -static-pie where the
+#              target sets HVLIC_STATIC_PIE (the tools when HVLIC_STATIC, see
+#              hvlic_add_tool in cmake/tools.cmake)
 #
 # Sanitizer, fuzz and coverage builds keep everything but _FORTIFY_SOURCE,
 # whose checking wrappers hide accesses from AddressSanitizer's interceptors.
 #
 # HVLIC_HARDENING_COMPILE_OPTIONS and HVLIC_HARDENING_LINK_OPTIONS hold the
 # lists, for targets that reset their options (the benchmarks' plain floor).
-include(CheckPIESupported)
-check_pie_supported(LANGUAGES CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 set(HVLIC_HARDENING_COMPILE_OPTIONS
@@ -30,7 +29,12 @@ endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     list(APPEND HVLIC_HARDENING_COMPILE_OPTIONS -fcf-protection)
 endif()
-set(HVLIC_HARDENING_LINK_OPTIONS LINKER:-z,relro LINKER:-z,now)
+# Executables link as PIE, or as static-pie when their HVLIC_STATIC_PIE
+# property is set (never both: the compiler driver's last word would count).
+set(executable "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>")
+set(static_pie "$<BOOL:$<TARGET_PROPERTY:HVLIC_STATIC_PIE>>")
+set(HVLIC_HARDENING_LINK_OPTIONS LINKER:-z,relro LINKER:-z,now
+    $<${executable}:$<IF:${static_pie},-static-pie,-pie>>)
 
 add_compile_options(${HVLIC_HARDENING_COMPILE_OPTIONS})
 add_link_options(${HVLIC_HARDENING_LINK_OPTIONS})

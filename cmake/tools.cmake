@@ -9,11 +9,9 @@ function(hvlic_add_tool name)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE hvlic_license hvlic_warnings)
     if(HVLIC_STATIC)
-        # Plain -static would silently drop position independence. Given as a
-        # link item, -static-pie comes after the -pie that CMake adds for
-        # position-independent executables, and the compiler driver's last
-        # word counts.
-        target_link_libraries(${name} PRIVATE -static-pie)
+        # -static-pie (cmake/hardening.cmake): plain -static would silently
+        # drop position independence.
+        set_target_properties(${name} PROPERTIES HVLIC_STATIC_PIE ON)
     endif()
     set_property(GLOBAL APPEND PROPERTY HVLIC_TOOLS ${name})
 endfunction()
