@@ -31,6 +31,8 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
 endif()
 # Executables link as PIE, or as static-pie when their HVLIC_STATIC_PIE
 # property is set (never both: the compiler driver's last word would count).
+# Hence no check_pie_supported() here: after it CMake adds its own -pie behind
+# every option of ours, and -static-pie would quietly become a dynamic PIE.
 set(executable "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>")
 set(static_pie "$<BOOL:$<TARGET_PROPERTY:HVLIC_STATIC_PIE>>")
 set(HVLIC_HARDENING_LINK_OPTIONS LINKER:-z,relro LINKER:-z,now
