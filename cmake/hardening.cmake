@@ -33,10 +33,26 @@ endif()
 # property is set (never both: the compiler driver's last word would count).
 # Hence no check_pie_supported() here: after it CMake adds its own -pie behind
 # every option of ours, and -static-pie would quietly become a dynamic PIE.
+# A C library without static-pie start files (Debian 12's s390x cross
+# libc6-dev has no rcrt1.o) gets plain -static instead, with a warning.
+set(HVLIC_STATIC_LINK_OPTION -static-pie)
+if(HVLIC_STATIC)
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_FLAGS -fPIE)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
+    check_cxx_source_compiles("int main() { return 0; }" HVLIC_HAVE_STATIC_PIE)
+    unset(CMAKE_REQUIRED_FLAGS)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    if(NOT HVLIC_HAVE_STATIC_PIE)
+        message(WARNING "This toolchain cannot link -static-pie: the tools are linked -static, "
+                        "without position independence. HVLIC_STATIC=OFF links them as PIE.")
+        set(HVLIC_STATIC_LINK_OPTION -static)
+    endif()
+endif()
 set(executable "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>")
 set(static_pie "$<BOOL:$<TARGET_PROPERTY:HVLIC_STATIC_PIE>>")
 set(HVLIC_HARDENING_LINK_OPTIONS LINKER:-z,relro LINKER:-z,now
-    $<${executable}:$<IF:${static_pie},-static-pie,-pie>>)
+    $<${executable}:$<IF:${static_pie},${HVLIC_STATIC_LINK_OPTION},-pie>>)
 
 add_compile_options(${HVLIC_HARDENING_COMPILE_OPTIONS})
 add_link_options(${HVLIC_HARDENING_LINK_OPTIONS})
