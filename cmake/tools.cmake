@@ -1,8 +1,9 @@
 # The project's command-line tools: every one is added with hvlic_add_tool,
 # which links it with the license library and the warning set, links it
 # statically as a position-independent executable when HVLIC_STATIC is on, and
-# lists it for installation (cmake/install.cmake installs every listed tool).
-# The hardening options reach it like every other target (cmake/hardening.cmake).
+# lists it for installation (cmake/install.cmake installs every listed tool
+# and its manual page, man/<name>.1). The hardening options reach it like
+# every other target (cmake/hardening.cmake).
 #
 #   hvlic_add_tool(<name> <source>...)
 function(hvlic_add_tool name)
