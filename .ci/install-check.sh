@@ -3,7 +3,8 @@
 #   - cmake --install of the default (static-pie) build to a temporary prefix:
 #     the files, the hardening of the static tools (from readelf and objdump),
 #     the tools, the CMake package (building examples/consumer), the
-#     pkg-config file and the man pages;
+#     pkg-config file and the man pages; the same static-pie hardening in a
+#     clang++-14 build;
 #   - the Debian packages: built with dpkg-buildpackage (tests included),
 #     lintian without errors or warnings, hardening-check, the autopkgtest
 #     (null runner: it installs the packages on this machine), then dpkg -i,
@@ -121,9 +122,10 @@ check_installed() {
 # A static-pie executable, which hardening-check cannot judge: a
 # position-independent type without an interpreter, RELRO, immediate binding,
 # the stack protector's and fortified functions' symbols, and main itself
-# protected.
+# protected. With "nofortify" as $2, no fortified function is required: clang
+# 14 leaves glibc's printf family unfortified (it lacks __builtin_va_arg_pack).
 check_static_hardening() {
-    local exe=$1 headers dynamic symbols
+    local exe=$1 fortify=${2:-fortify} headers dynamic symbols
     headers=$(readelf -lhW "$exe")
     dynamic=$(readelf -dW "$exe")
     symbols=$(readelf -sW "$exe" | awk '{ print $8 }')
@@ -133,7 +135,8 @@ check_static_hardening() {
     grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "$exe is not bound immediately"
     grep -q 'FLAGS_1.*NOW.*PIE' <<<"$dynamic" || fail "$exe lacks the NOW and PIE flags"
     grep -qx __stack_chk_fail <<<"$symbols" || fail "$exe has no stack protector"
-    grep -qE '^__[a-z]+_chk$' <<<"$symbols" || fail "$exe calls no fortified function"
+    [ "$fortify" = nofortify ] || grep -qE '^__[a-z]+_chk$' <<<"$symbols" ||
+        fail "$exe calls no fortified function"
     objdump -d --disassemble=main "$exe" | grep -q 'call.*<__stack_chk_fail' ||
         fail "main of $exe is not stack-protected"
 }
@@ -156,6 +159,16 @@ for tool in $tools; do
     check_static_hardening "$prefix/bin/$tool"
 done
 check_installed "$prefix" lib prefix
+
+echo "-- static-pie with clang++-14"
+cmake -S . -B "$build-clang" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Release \
+    -DHVLIC_WERROR=ON -DHVLIC_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build-clang" >/dev/null
+for tool in $tools; do
+    check_static_hardening "$build-clang/$tool" nofortify
+done
+expect_output "$round_trip_expected" \
+    "$build-clang/hvlic" "$("$build-clang/hvlic-make" 7 9 SN-1 100 42 1700000000 1800000000 KEY)"
 
 echo "-- Debian packages"
 for p in "${packages[@]}"; do
