@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2034 # the figure arrays are read by name, in figure()
 # The cost of one hvlic run beside two floors, static C programs that do
 # nothing: one plain (-static, no hardening) and one built with the project's
 # hardening, as hvlic is (static-pie, stack protector, RELRO, immediate
