@@ -6,12 +6,12 @@ include(CMakePackageConfigHelpers)
 set(HVLIC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/hvlic)
 set(HVLIC_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(TARGETS hvlic hvlic-make RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS hvlic hvlic-make hvlic-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS hvlic_license EXPORT hvlic-targets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES source/license/hv_license_utils.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hvlic)
-install(FILES man/hvlic.1 man/hvlic-make.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES man/hvlic.1 man/hvlic-make.1 man/hvlic-batch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(EXPORT hvlic-targets NAMESPACE hvlic:: DESTINATION ${HVLIC_CMAKE_DIR})
 configure_package_config_file(cmake/hvlic-config.cmake.in
