@@ -45,7 +45,9 @@ inline constexpr std::array<std::uint32_t, 10> POWERS_OF_TEN = make_powers_of_te
 
 // Decimal digits of value: log10 estimated from the bit length, then corrected.
 inline std::size_t decimal_digits(std::uint32_t value) {
-    const auto bits = static_cast<std::size_t>(std::bit_width(value | 1));
+    // 0 has the one digit of 1; or-ing in 1 changes no other count.
+    value |= 1;
+    const auto bits = static_cast<std::size_t>(std::bit_width(value));
     const std::size_t estimate = bits * 1233 >> 12;
     return estimate + 1 - (value < POWERS_OF_TEN[estimate]);
 }
