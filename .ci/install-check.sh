@@ -43,6 +43,9 @@ start_time:     1767225600
 end_time:       1798761600
 package_key:    PKG-ENTERPRISE-7F3A-91C2'
 round_trip_expected='7 9 SN-1 100 42 1700000000 1800000000 KEY'
+batch_expected=$(printf '%s\r\n' \
+    category,type,sn,resource_unit,available_unit,start_time,end_time,package_key,error \
+    3,1,HV-2026-000417,64,48,1767225600,1798761600,PKG-ENTERPRISE-7F3A-91C2,)
 
 # Runs the installed tools, the consumer built against the CMake package and
 # the same source built with pkg-config's flags. $1 is the install prefix
@@ -70,7 +73,9 @@ check_installed() {
     g++ -std=c++20 examples/consumer/main.cpp $flags -o "$tmp/consumer-pc-$name"
     expect_output "$consumer_expected" "$tmp/consumer-pc-$name" "$license"
 
-    for page in hvlic hvlic-make; do
+    expect_output "$batch_expected" "$prefix/bin/hvlic-batch" --format=csv examples/license.txt
+
+    for page in hvlic hvlic-make hvlic-batch; do
         cmp "man/$page.1" "$prefix/share/man/man1/$page.1" || fail "man page $page.1 differs"
     done
 }
@@ -89,6 +94,7 @@ cmake --build "$build" >/dev/null
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 installed_expected='bin/hvlic
+bin/hvlic-batch
 bin/hvlic-make
 include/hvlic/hv_license_utils.h
 lib/cmake/hvlic/hvlic-config-version.cmake
@@ -97,6 +103,7 @@ lib/cmake/hvlic/hvlic-targets-release.cmake
 lib/cmake/hvlic/hvlic-targets.cmake
 lib/libhvlic.a
 lib/pkgconfig/hvlic.pc
+share/man/man1/hvlic-batch.1
 share/man/man1/hvlic-make.1
 share/man/man1/hvlic.1'
 list_files() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort); }

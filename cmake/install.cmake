@@ -33,7 +33,8 @@ set(CPACK_PACKAGE_VENDOR hvlic)
 set(CPACK_PACKAGE_CONTACT "hvlic maintainers <hvlic@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION "hvlic shows a license text's fields as a plain line, XML or JSON;
-hvlic-make writes license texts. With the static license library, its
+hvlic-make writes license texts; hvlic-batch decodes many license texts,
+one per line, to JSON lines or CSV. With the static license library, its
 header, CMake package and pkg-config file.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
