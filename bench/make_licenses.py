@@ -3,38 +3,43 @@
 
 usage: make_licenses.py N [SEED]
 
-Each record has a random opaque block and random numbers; sn and package_key
-are random printable ASCII (quotes, backslashes and commas included) of
-random length, as real inventories hold. The same SEED gives the same file.
+Every record has random bytes for its opaque block and numbers; sn and
+package_key are random printable ASCII (quotes, backslashes and commas
+included) of random length, as real inventories hold. The same N and SEED
+give the same file. A million texts take a few seconds.
 """
 import base64
 import random
-import struct
 import sys
 
-RECORD = struct.Struct("<64sBB32siiQQ43s")
+BATCH = 10_000
 PRINTABLE = bytes(range(0x20, 0x7F))
-BATCH = 10000
+
+
+def text_pool(rng, width, size=4096):
+    """Text field values, each NUL-padded to the field's width."""
+    pool = []
+    for _ in range(size):
+        text = bytes(rng.choices(PRINTABLE, k=rng.randint(0, width)))
+        pool.append(text + bytes(width - len(text)))
+    return pool
 
 
 def main():
     count = int(sys.argv[1])
     rng = random.Random(int(sys.argv[2]) if len(sys.argv) > 2 else 1)
+    sns, keys = text_pool(rng, 32), text_pool(rng, 43)
     out = sys.stdout.buffer
-    # A pool of text values and opaque blocks, drawn from per record, keeps
-    # the generator fast enough for millions of lines.
-    sns = [bytes(rng.choices(PRINTABLE, k=rng.randint(0, 32))) for _ in range(4096)]
-    keys = [bytes(rng.choices(PRINTABLE, k=rng.randint(0, 43))) for _ in range(4096)]
-    blocks = [rng.randbytes(64) for _ in range(4096)]
-    pack = RECORD.pack
     for start in range(0, count, BATCH):
+        n = min(BATCH, count - start)
+        # opaque_block, category, type (66 bytes) and the four numbers (24).
+        head = rng.randbytes(66 * n)
+        numbers = rng.randbytes(24 * n)
         records = b"".join(
-            pack(rng.choice(blocks), rng.getrandbits(8), rng.getrandbits(8), rng.choice(sns),
-                 rng.getrandbits(32) - 2**31, rng.getrandbits(32) - 2**31,
-                 rng.getrandbits(64), rng.getrandbits(64), rng.choice(keys))
-            for _ in range(min(BATCH, count - start)))
+            b"".join((head[66 * i:66 * i + 66], sn, numbers[24 * i:24 * i + 24], key))
+            for i, sn, key in zip(range(n), rng.choices(sns, k=n), rng.choices(keys, k=n)))
         text = base64.b64encode(records)
-        out.write(b"\n".join(text[i:i + 220] for i in range(0, len(text), 220)) + b"\n")
+        out.write(b"".join(text[k:k + 220] + b"\n" for k in range(0, len(text), 220)))
 
 
 if __name__ == "__main__":
