@@ -4,9 +4,10 @@
 #
 #   time      hvlic-batch --format=jsonl, --format=csv and base64 -d on the
 #             same file of COUNT license texts, taking turns for REPS rounds
-#             (each round in a different order); the median of each. xargs
-#             hvlic on the first SAMPLE texts of the file, REPS times, median.
-#             All output goes to /dev/null.
+#             (each round in a different order), and xargs -n 1 hvlic on the
+#             first SAMPLE texts once per round; the median wall time and
+#             the median CPU time (user + system) of each. All output goes
+#             to /dev/null.
 #   peak RSS  /usr/bin/time -f %M of hvlic-batch in both formats on 1,000
 #             texts and on the COUNT texts; the median of RSS_RUNS runs.
 #
@@ -61,25 +62,30 @@ now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
+# Wall time from the shell's clock; CPU time (user + system, of the command
+# and its children) from /usr/bin/time, which on a shared machine varies less.
 declare -A us
+timed() { # name, command...
+    local name=$1 start end
+    shift
+    start=$(now_us)
+    /usr/bin/time -a -o "$work/cpu.$name" -f '%U %S' "$@" >/dev/null
+    end=$(now_us)
+    us[$name]+="$((end - start)) "
+}
 for ((i = 0; i < reps; ++i)); do
     for ((k = 0; k < ${#names[@]}; ++k)); do
         name=${names[(i + k) % ${#names[@]}]}
         declare -n cmd="cmd_$name"
-        start=$(now_us)
-        "${cmd[@]}" >/dev/null
-        end=$(now_us)
+        timed "$name" "${cmd[@]}"
         unset -n cmd
-        us[$name]+="$((end - start)) "
     done
-    start=$(now_us)
-    xargs -n 1 "$bin/hvlic" <"$work/sample.txt" >/dev/null
-    end=$(now_us)
-    us[xargs]+="$((end - start)) "
+    timed xargs xargs -a "$work/sample.txt" -n 1 "$bin/hvlic"
 done
-declare -A median_us
+declare -A median_us median_cpu_us
 for name in "${names[@]}" xargs; do
     median_us[$name]=$(printf '%s\n' ${us[$name]} | median)
+    median_cpu_us[$name]=$(awk '{ printf "%d\n", ($1 + $2) * 1000000 }' "$work/cpu.$name" | median)
 done
 
 declare -A rss
@@ -100,20 +106,25 @@ echo "load:     $load_before before, $load_after after (1, 5, 15 min)"
 echo "input:    $count texts, $(stat -c %s "$work/licenses.txt") bytes; xargs sample $sample texts"
 echo "runs:     $reps rounds, medians; peak RSS median of $rss_runs runs"
 echo
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 per_text() { awk -v us="$1" -v n="$2" 'BEGIN { printf "%.1f", us * 1000 / n }'; }
 base64_ns=$(per_text "${median_us[base64]}" "$count")
-printf '%-34s %12s %12s %22s\n' command "median ms" "ns/text" "per text / base64 -d"
-row() { # label, median us, texts
-    local ns
-    ns=$(per_text "$2" "$3")
-    printf '%-34s %12s %12s %22s\n' "$1" "$(awk -v n="$2" 'BEGIN { printf "%.1f", n / 1000 }')" \
-        "$ns" "$(ratio "$ns" "$base64_ns")"
+base64_cpu_ns=$(per_text "${median_cpu_us[base64]}" "$count")
+printf '%-32s %10s %10s %8s %10s %10s %8s\n' command "wall ms" "ns/text" ratio "CPU ms" "ns/text" ratio
+row() { # label, name, texts
+    local ns cpu_ns
+    ns=$(per_text "${median_us[$2]}" "$3")
+    cpu_ns=$(per_text "${median_cpu_us[$2]}" "$3")
+    printf '%-32s %10s %10s %8s %10s %10s %8s\n' "$1" \
+        "$(awk -v n="${median_us[$2]}" 'BEGIN { printf "%.1f", n / 1000 }')" "$ns" "$(ratio "$ns" "$base64_ns")" \
+        "$(awk -v n="${median_cpu_us[$2]}" 'BEGIN { printf "%.0f", n / 1000 }')" "$cpu_ns" \
+        "$(ratio "$cpu_ns" "$base64_cpu_ns")"
 }
-row "hvlic-batch --format=jsonl" "${median_us[jsonl]}" "$count"
-row "hvlic-batch --format=csv" "${median_us[csv]}" "$count"
-row "base64 -d" "${median_us[base64]}" "$count"
-row "xargs -n 1 hvlic ($sample texts)" "${median_us[xargs]}" "$sample"
+row "hvlic-batch --format=jsonl" jsonl "$count"
+row "hvlic-batch --format=csv" csv "$count"
+row "base64 -d" base64 "$count"
+row "xargs -n 1 hvlic ($sample texts)" xargs "$sample"
+echo "(ratio: time per text / that of base64 -d; CPU time has a resolution of 10 ms)"
 echo
 for format in jsonl csv; do
     echo "hvlic-batch --format=$format peak RSS: ${rss[$format.small]} KiB at $small texts, ${rss[$format.licenses]} KiB at $count texts"
