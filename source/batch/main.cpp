@@ -80,11 +80,11 @@ struct run_state {
 // output failed.
 bool filter(run_state& run, int fd, const char* name) {
     line_reader reader = make_line_reader(read_fd, &fd, run.input, INPUT_BUFFER_SIZE);
-    line text{};
+    line current{};
     std::uint64_t number = 0;
     int error = 0;
     for (;;) {
-        const line_status status = next_line(reader, text, &error);
+        const line_status status = next_line(reader, current, &error);
         if (status == line_status::END)
             return true;
         if (status == line_status::READ_ERROR) {
@@ -98,14 +98,14 @@ bool filter(run_state& run, int fd, const char* name) {
             return false;
         hv::hv_license_t license;
         const hv::hv_text_check check =
-            text.whole ? hv::_hvlic_decode_text(text.text, text.length, license)
-                       : hv::hv_text_check{hv::_hvlic_text_length_verdict(text.length), 0};
+            current.whole ? hv::_hvlic_decode_text(current.text, current.length, license)
+                          : hv::hv_text_check{hv::_hvlic_text_length_verdict(current.length), 0};
         if (check.verdict == hv::hv_text_verdict::OK) {
             place = run.sink.record(place, license);
         } else {
-            place = run.sink.refusal(place, check, text.length);
+            place = run.sink.refusal(place, check, current.length);
             char problem[PROBLEM_TEXT_MAX];
-            const char* problem_end = write_problem_text(problem, check, text.length);
+            const char* problem_end = write_problem_text(problem, check, current.length);
             std::fprintf(stderr, "%s: %s:%" PRIu64 ": %.*s\n", PROGRAM, name, number,
                          static_cast<int>(problem_end - problem), problem);
             run.refused = true;
