@@ -74,6 +74,7 @@ struct run_state {
     bool refused;      // a line was refused
     bool trouble;      // an input could not be opened or read
     int output_error;  // errno of a failed write, or 0
+    bool line_output;  // a terminal: each line is written at once, as stdio would
 };
 
 // Decodes the lines of one input into the output. Returns false when the
@@ -111,6 +112,8 @@ bool filter(run_state& run, int fd, const char* name) {
             run.refused = true;
         }
         run.out.used = static_cast<std::size_t>(place - run.out.buffer);
+        if (run.line_output && (run.output_error = flush_output(run.out)) != 0)
+            return false;
     }
 }
 
@@ -174,7 +177,8 @@ int main(int argc, char** argv) {
 
     char input[INPUT_BUFFER_SIZE];
     char output[OUTPUT_BUFFER_SIZE];
-    run_state run{{}, {STDOUT_FILENO, output, sizeof output, 0}, input, false, false, 0};
+    run_state run{{}, {STDOUT_FILENO, output, sizeof output, 0}, input, false, false, 0,
+                  isatty(STDOUT_FILENO) == 1};
     if (!find_line_sink(format, run.sink)) {
         usage_error("unknown format (jsonl or csv):", format);
         return EXIT_TROUBLE;

@@ -14,12 +14,15 @@ import csv
 import io
 import json
 import os
+import pty
 import random
+import select
 import shlex
 import signal
 import subprocess
 import sys
 import tempfile
+import tty
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
@@ -221,6 +224,29 @@ def check_failing_output():
     return failures
 
 
+def check_terminal_output():
+    """On a terminal each line is written as soon as it is decoded, before the input ends."""
+    try:
+        master, slave = pty.openpty()
+    except OSError as e:
+        print(f"skipped terminal check: {e}")
+        return 0
+    tty.setraw(slave)  # no translation of LF to CR LF
+    process = subprocess.Popen(command(BATCH, []), stdin=subprocess.PIPE, stdout=slave,
+                               stderr=subprocess.PIPE)
+    os.close(slave)
+    process.stdin.write(EXAMPLE + b"\n")
+    process.stdin.flush()
+    seen = b""
+    while len(seen) < len(RECORD) and select.select([master], [], [], 60)[0]:
+        seen += os.read(master, 4096)
+    process.stdin.close()
+    err = process.stderr.read()
+    status = process.wait()
+    os.close(master)
+    return check("terminal", (seen, err, status), (RECORD, b"", 0))
+
+
 def text_bytes(value):
     """A text field as sent: a JSON string's UTF-8 bytes, or the hex object's bytes."""
     if isinstance(value, dict):
@@ -315,7 +341,7 @@ def check_agrees_with_hvlic():
 
 def main():
     failures = (check_line_cases() + check_files() + check_failing_output()
-                + check_round_trip() + check_agrees_with_hvlic())
+                + check_terminal_output() + check_round_trip() + check_agrees_with_hvlic())
     print(f"{len(LINE_CASES)} line cases, files, failing output, round trip and "
           f"agreement checks: {failures} failed")
     return 1 if failures else 0
