@@ -30,8 +30,8 @@ constexpr int EXIT_TROUBLE = 2;
 
 // Large enough that a read or write call costs little per line; see
 // docs/performance.md for the sizes measured.
-constexpr std::size_t INPUT_BUFFER_SIZE = 64 * 1024;
-constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+constexpr std::size_t INPUT_BUFFER_SIZE = std::size_t{64} * 1024;
+constexpr std::size_t OUTPUT_BUFFER_SIZE = std::size_t{64} * 1024;
 
 void usage_error(const char* problem, const char* what) {
     std::fprintf(stderr, "%s: %s '%s'\nTry '%s --help' for more information.\n", PROGRAM, problem,
