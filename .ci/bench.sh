@@ -4,7 +4,7 @@
 # never compared: no timing gates CI.
 #
 # Debian packages: cmake ninja-build g++ libbenchmark-dev libssl-dev valgrind
-# time (and libc6-dev, for the static floor program).
+# time python3 (and libc6-dev, for the static floor program).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,3 +24,7 @@ if grep -q 'ERROR OCCURRED' "$log"; then
 fi
 
 RUNS=20 RSS_RUNS=5 bench/startup.sh
+
+# hvlic-batch beside base64 -d and xargs hvlic; fails when a command gave a
+# wrong result.
+COUNT=20000 SAMPLE=100 REPS=1 RSS_RUNS=1 bench/batch.sh

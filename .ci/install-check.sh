@@ -54,6 +54,7 @@ $expected"
 installed_files() {
     cat <<'LIST'
 bin/hvlic
+bin/hvlic-batch
 bin/hvlic-make
 include/hvlic/hv_license_utils.h
 LIBDIR/cmake/hvlic/hvlic-config-version.cmake
@@ -62,6 +63,7 @@ LIBDIR/cmake/hvlic/hvlic-targets-CONFIG.cmake
 LIBDIR/cmake/hvlic/hvlic-targets.cmake
 LIBDIR/libhvlic.a
 LIBDIR/pkgconfig/hvlic.pc
+share/man/man1/hvlic-batch.1
 share/man/man1/hvlic-make.1
 share/man/man1/hvlic.1
 LIST
@@ -84,6 +86,9 @@ available_unit: 48
 start_time:     1767225600
 end_time:       1798761600
 package_key:    PKG-ENTERPRISE-7F3A-91C2'
+batch_expected=$(printf '%s\r\n' \
+    category,type,sn,resource_unit,available_unit,start_time,end_time,package_key,error \
+    3,1,HV-2026-000417,64,48,1767225600,1798761600,PKG-ENTERPRISE-7F3A-91C2,)
 round_trip_expected='7 9 SN-1 100 42 1700000000 1800000000 KEY'
 
 # Runs the installed tools, the consumer built against the CMake package and
@@ -112,6 +117,8 @@ check_installed() {
     # shellcheck disable=SC2086 # the flags are words
     g++ -std=c++20 examples/consumer/main.cpp $flags -o "$tmp/consumer-pc-$name"
     expect_output "$consumer_expected" "$tmp/consumer-pc-$name" "$license"
+
+    expect_output "$batch_expected" "$prefix/bin/hvlic-batch" --format=csv examples/license.txt
 
     local page
     for page in $tools; do

@@ -87,9 +87,9 @@ std::uint8_t _hvlic_decode(const char* text, hv_license_t* license) {
         HVLIC_ERR("null license string or licence structure");
         return 1;
     }
-    auto* record = reinterpret_cast<std::uint8_t*>(license);
-    std::memset(record, 0, HV_LICENSE_SIZE);
-    if (hv_base64_decode(text, std::strlen(text), record, HV_LICENSE_SIZE) <= 0) {
+    // The rule is _hvlic_decode_text's, which clears the record first. The
+    // reports stay on the lines that they have always printed.
+    if (_hvlic_decode_text(text, std::strlen(text), *license).verdict != hv_text_verdict::OK) {
         HVLIC_ERR("HALVO base64 decode failure");
         return 1;
     }
@@ -154,6 +154,33 @@ std::uint8_t _hvlic_show(const hv_license_t& license, std::int32_t format) {
         return 1;
     }
     return 0;
+}
+
+hv_text_verdict _hvlic_text_length_verdict(std::size_t length) {
+    if (length == 0)
+        return hv_text_verdict::EMPTY;
+    if (length > HV_LICENSE_TEXT_MAX)
+        return hv_text_verdict::TOO_LONG;
+    if (length % 4 != 0)
+        return hv_text_verdict::LENGTH_NOT_GROUPS;
+    return hv_text_verdict::OK;
+}
+
+hv_text_check _hvlic_decode_text(const char* text, std::size_t length, hv_license_t& license) {
+    auto* record = reinterpret_cast<std::uint8_t*>(&license);
+    std::memset(record, 0, HV_LICENSE_SIZE);
+    const hv_text_verdict verdict = _hvlic_text_length_verdict(length);
+    if (verdict != hv_text_verdict::OK)
+        return {verdict, 0};
+    if (hv_base64_decode(text, length, record, HV_LICENSE_SIZE) > 0)
+        return {hv_text_verdict::OK, 0};
+    // Only a character outside the alphabet is left to refuse the text; the
+    // decoder stopped in its group, after the groups before it.
+    const auto* chars = reinterpret_cast<const unsigned char*>(text);
+    std::size_t p = 0;
+    while (p < length && REVERSE[chars[p]] != NOT_IN_ALPHABET)
+        ++p;
+    return {hv_text_verdict::OUTSIDE_ALPHABET, p};
 }
 
 }  // namespace hv

@@ -124,6 +124,33 @@ inline constexpr std::int32_t HVLIC_FORMAT_JSON = 2;   // JSON object, ten lines
 // after them).
 std::uint8_t _hvlic_decode(const char* text, hv_license_t* license);
 
+// What _hvlic_decode_text found in a license text: OK, or the first
+// reason to refuse it, tested in this order.
+enum class hv_text_verdict : std::uint8_t {
+    OK,
+    EMPTY,
+    TOO_LONG,           // longer than HV_LICENSE_TEXT_MAX
+    LENGTH_NOT_GROUPS,  // not a multiple of 4 long
+    OUTSIDE_ALPHABET,   // a character outside the alphabet, at hv_text_check::position
+};
+
+struct hv_text_check {
+    hv_text_verdict verdict;
+    std::size_t position;  // OUTSIDE_ALPHABET: index of the first such character; else 0
+};
+
+// The verdict on a text's length alone: OK when a text of this many
+// characters may decode. The rule of _hvlic_decode_text, for callers that
+// count a line without holding it.
+hv_text_verdict _hvlic_text_length_verdict(std::size_t length);
+
+// The rule of _hvlic_decode on a counted text (no NUL needed; a NUL is a
+// character outside the alphabet): clears license, decodes text[0, length)
+// into it and says why it refused, if it did. The record afterwards is what
+// _hvlic_decode leaves for the same text. Reads no character when the length
+// is refused. Writes no message.
+hv_text_check _hvlic_decode_text(const char* text, std::size_t length, hv_license_t& license);
+
 // Writes the record's eight fields to standard output in the form selected by
 // format and flushes. Text fields are written byte for byte, unescaped.
 // Returns 0, also for a form number that selects nothing (which writes

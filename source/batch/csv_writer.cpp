@@ -1,0 +1,71 @@
+#include "csv_writer.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "problem_text.h"
+#include "record_values.h"
+
+namespace {
+
+constexpr std::array<bool, 256> make_special_table() {
+    std::array<bool, 256> special{};
+    for (const char c : {',', '"', '\r', '\n'})
+        special[static_cast<unsigned char>(c)] = true;
+    return special;
+}
+
+constexpr std::array<bool, 256> SPECIAL = make_special_table();
+
+char* put_field(char* out, std::string_view text) {
+    bool quote = false;
+    for (const char c : text)
+        quote |= SPECIAL[static_cast<unsigned char>(c)];
+    if (!quote)
+        return put_text(out, text);
+    *out++ = '"';
+    for (const char c : text) {
+        if (c == '"')
+            *out++ = '"';
+        *out++ = c;
+    }
+    *out++ = '"';
+    return out;
+}
+
+// Every quote doubled, two quotes around each text, numbers and commas.
+static_assert(CSV_LINE_MAX >= 2 * (32 + 43) + 4 + 8 * NUMBER_TEXT_MAX + 8 + 2);
+static_assert(CSV_LINE_MAX >= 8 + PROBLEM_TEXT_MAX + 2);
+
+}  // namespace
+
+char* write_csv_header(char* out) {
+    return put_text(out, "category,type,sn,resource_unit,available_unit,start_time,end_time,"
+                         "package_key,error\r\n");
+}
+
+char* write_csv_record(char* out, const hv::hv_license_t& license) {
+    out = put_number(out, std::uint64_t{license.category});
+    *out++ = ',';
+    out = put_number(out, std::uint64_t{license.type});
+    *out++ = ',';
+    out = put_field(out, field_text(license.sn));
+    *out++ = ',';
+    out = put_number(out, load_int32(license.resource_unit));
+    *out++ = ',';
+    out = put_number(out, load_int32(license.available_unit));
+    *out++ = ',';
+    out = put_number(out, hv::hv_load_le64(license.start_time));
+    *out++ = ',';
+    out = put_number(out, hv::hv_load_le64(license.end_time));
+    *out++ = ',';
+    out = put_field(out, field_text(license.package_key));
+    return put_text(out, ",\r\n");
+}
+
+char* write_csv_refusal(char* out, const hv::hv_text_check& check, std::size_t length) {
+    out = put_text(out, ",,,,,,,,");
+    out = write_problem_text(out, check, length);
+    return put_text(out, "\r\n");
+}

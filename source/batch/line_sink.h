@@ -1,0 +1,16 @@
+// The output format's writers, chosen once for a run.
+#pragma once
+
+#include <cstddef>
+
+#include "hv_license_utils.h"
+
+struct line_sink {
+    char* (*header)(char* out);  // null: the format has no header
+    char* (*record)(char* out, const hv::hv_license_t& license);
+    char* (*refusal)(char* out, const hv::hv_text_check& check, std::size_t length);
+    std::size_t line_max;
+};
+
+// "jsonl" or "csv"; false for any other name.
+bool find_line_sink(const char* name, line_sink& sink);

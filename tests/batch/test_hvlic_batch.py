@@ -1,0 +1,351 @@
+#!/usr/bin/env python3
+"""hvlic-batch, run as built: one table of inputs and options against exact
+stdout, stderr and exit status; failing output (full disk, closed pipe); the
+round trip of every byte through both formats; agreement with hvlic.
+
+usage: test_hvlic_batch.py HVLIC_BATCH HVLIC
+
+Executables run behind the words of $HVLIC_EMULATOR when it is set (a
+cross build under qemu). Expected records come from tests/license_record.py,
+independently of the C++ code.
+"""
+
+import csv
+import io
+import json
+import os
+import pty
+import random
+import select
+import shlex
+import signal
+import subprocess
+import sys
+import tempfile
+import tty
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from license_record import FIELDS, license_text  # noqa: E402
+
+BATCH, HVLIC = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+EMULATOR = shlex.split(os.environ.get("HVLIC_EMULATOR", ""))
+PROJECT = Path(__file__).resolve().parent.parent.parent
+
+
+def command(program, args):
+    return [*EMULATOR, program, *args]
+
+
+def run(args, stdin=b"", stdout=subprocess.PIPE, cwd=None):
+    done = subprocess.run(command(BATCH, args), input=stdin, stdout=stdout,
+                          stderr=subprocess.PIPE, cwd=cwd, check=False)
+    return done.stdout, done.stderr, done.returncode
+
+
+EXAMPLE = (PROJECT / "examples/license.txt").read_bytes().strip()
+assert len(EXAMPLE) == 220
+RECORD = (b'{"category":3,"type":1,"sn":"HV-2026-000417","resource_unit":64,'
+          b'"available_unit":48,"start_time":1767225600,"end_time":1798761600,'
+          b'"package_key":"PKG-ENTERPRISE-7F3A-91C2"}\n')
+CSV_HEADER = (b"category,type,sn,resource_unit,available_unit,start_time,end_time,"
+              b"package_key,error\r\n")
+CSV_RECORD = b"3,1,HV-2026-000417,64,48,1767225600,1798761600,PKG-ENTERPRISE-7F3A-91C2,\r\n"
+FOUR = b"AAAA"
+FOUR_RECORD = (b'{"category":0,"type":0,"sn":"","resource_unit":0,"available_unit":0,'
+               b'"start_time":0,"end_time":0,"package_key":""}\n')
+
+EMPTY = "empty line"
+TOO_LONG = "longer than 220 characters"
+
+
+def length(n):
+    return f"length {n} is not a multiple of 4"
+
+
+def column(n):
+    return f"character outside the alphabet at column {n}"
+
+
+def error(problem):
+    return b'{"error":"%s"}\n' % problem.encode()
+
+
+def csv_error(problem):
+    return b",,,,,,,,%s\r\n" % problem.encode()
+
+
+def messages(name, *problems):
+    """Standard error for refused lines: (line number, problem) pairs."""
+    return b"".join(b"hvlic-batch: %s:%d: %s\n" % (name.encode(), n, p.encode())
+                    for n, p in problems)
+
+
+def try_help(problem):
+    return (b"", b"hvlic-batch: " + problem.encode()
+            + b"\nTry 'hvlic-batch --help' for more information.\n", 2)
+
+
+HELP = b"""Usage: hvlic-batch [OPTION]... [FILE]...
+Decode license texts, one per line, and write one JSON line or CSV row per
+input line, in order. With no FILE, or when FILE is -, read standard input.
+
+  -f, --format=FORMAT  jsonl (the default): one JSON object per line;
+                       csv: a header row, then one row per line
+      --no-header      leave out the CSV header row
+  -h, --help           show this help and exit
+      --version        show the version and exit
+
+A refused line gives an error record and a message on standard error.
+Exit status: 0 when every line decoded, 1 when any line was refused,
+2 on trouble (bad usage, an input that cannot be read, failed output).
+"""
+
+MEGABYTE = b"A" * 1_000_000
+BAD_AT_11 = EXAMPLE[:10] + b"!" + EXAMPLE[11:]
+NUL_AT_5 = EXAMPLE[:4] + b"\0" + EXAMPLE[5:]
+
+# Standard input cases: name, options, input, expected (stdout, stderr, exit status).
+LINE_CASES = [
+    ("one line", [], EXAMPLE + b"\n", (RECORD, b"", 0)),
+    ("CRLF", [], EXAMPLE + b"\r\n" + FOUR + b"\r\n", (RECORD + FOUR_RECORD, b"", 0)),
+    ("no final newline", [], FOUR + b"\n" + EXAMPLE, (FOUR_RECORD + RECORD, b"", 0)),
+    ("no input", [], b"", (b"", b"", 0)),
+    ("empty line", [], FOUR + b"\n\n" + FOUR + b"\n",
+     (FOUR_RECORD + error(EMPTY) + FOUR_RECORD, messages("-", (2, EMPTY)), 1)),
+    ("CRLF alone is an empty line", [], b"\r\n", (error(EMPTY), messages("-", (1, EMPTY)), 1)),
+    ("219 characters", [], EXAMPLE[:219] + b"\n",
+     (error(length(219)), messages("-", (1, length(219))), 1)),
+    ("221 characters", [], EXAMPLE + b"A\n", (error(TOO_LONG), messages("-", (1, TOO_LONG)), 1)),
+    ("224 characters", [], EXAMPLE + FOUR + b"\n",
+     (error(TOO_LONG), messages("-", (1, TOO_LONG)), 1)),
+    ("220 characters and a CR without LF", [], EXAMPLE + b"\r",
+     (error(TOO_LONG), messages("-", (1, TOO_LONG)), 1)),
+    ("CR only before LF is dropped", [], FOUR + b"\r\r\n",
+     (error(length(5)), messages("-", (1, length(5))), 1)),
+    ("refused character at column 11", [], BAD_AT_11 + b"\n",
+     (error(column(11)), messages("-", (1, column(11))), 1)),
+    ("NUL inside", [], NUL_AT_5 + b"\n", (error(column(5)), messages("-", (1, column(5))), 1)),
+    ("CR inside", [], b"AA\rA\n", (error(column(3)), messages("-", (1, column(3))), 1)),
+    ("padding character", [], b"AAA=\n", (error(column(4)), messages("-", (1, column(4))), 1)),
+    ("high byte in the last group", [], EXAMPLE[:216] + b"AAA\xff\n",
+     (error(column(220)), messages("-", (1, column(220))), 1)),
+    ("a line of 1 MB, then a good one", [], MEGABYTE + b"\n" + EXAMPLE + b"\n",
+     (error(TOO_LONG) + RECORD, messages("-", (1, TOO_LONG)), 1)),
+    ("a line of 1 MB without LF", [], MEGABYTE, (error(TOO_LONG), messages("-", (1, TOO_LONG)), 1)),
+    ("binary junk", [], bytes(range(256)),
+     (error(length(10)) + error(TOO_LONG), messages("-", (1, length(10)), (2, TOO_LONG)), 1)),
+    ("NUL bytes", [], b"\0\0\0\0\n", (error(column(1)), messages("-", (1, column(1))), 1)),
+
+    ("csv", ["--format=csv"], EXAMPLE + b"\n\n" + BAD_AT_11 + b"\n",
+     (CSV_HEADER + CSV_RECORD + csv_error(EMPTY) + csv_error(column(11)),
+      messages("-", (2, EMPTY), (3, column(11))), 1)),
+    ("csv, short option", ["-f", "csv"], EXAMPLE, (CSV_HEADER + CSV_RECORD, b"", 0)),
+    ("csv without header", ["-fcsv", "--no-header"], EXAMPLE, (CSV_RECORD, b"", 0)),
+    ("csv header without input", ["--format", "csv"], b"", (CSV_HEADER, b"", 0)),
+    ("jsonl named", ["--format=jsonl", "--no-header"], EXAMPLE, (RECORD, b"", 0)),
+    ("last format counts", ["-f", "csv", "-f", "jsonl"], EXAMPLE, (RECORD, b"", 0)),
+
+    ("help", ["--help"], EXAMPLE, (HELP, b"", 0)),
+    ("help, short", ["-h", "--bogus"], b"", (HELP, b"", 0)),
+    ("version", ["--version"], b"", (b"hvlic-batch (hvlic) 1.0.0\n", b"", 0)),
+    ("unknown format", ["--format=xml"], EXAMPLE, try_help("unknown format (jsonl or csv): 'xml'")),
+    ("empty format", ["--format="], EXAMPLE, try_help("unknown format (jsonl or csv): ''")),
+    ("unknown long option", ["--bogus"], EXAMPLE, try_help("unknown option: '--bogus'")),
+    ("unknown short option", ["-x"], EXAMPLE, try_help("unknown option: '-x'")),
+    ("format without value", ["--format"], EXAMPLE,
+     try_help("option requires an argument: '--format'")),
+    ("-f without value", ["-f"], EXAMPLE, try_help("option requires an argument: '-f'")),
+    ("-- ends the options", ["--", "--help"], b"",
+     (b"", b"hvlic-batch: --help: No such file or directory\n", 2)),
+]
+
+
+def check(name, actual, expected):
+    if actual == expected:
+        return 0
+    print(f"FAIL {name}\n  expected {expected!r:.2000}\n  actual   {actual!r:.2000}")
+    return 1
+
+
+def check_line_cases():
+    return sum(check(name, run(args, stdin), expected) for name, args, stdin, expected in LINE_CASES)
+
+
+def check_files():
+    """Operands in order, - among them, line numbers per input, a missing or unreadable one skipped."""
+    with tempfile.TemporaryDirectory() as tmp:
+        Path(tmp, "a.txt").write_bytes(EXAMPLE + b"\n\n")
+        Path(tmp, "b.txt").write_bytes(b"AAA\n" + FOUR)
+        Path(tmp, "sub").mkdir()
+        cases = [
+            ("files and -", ["a.txt", "-", "b.txt"], FOUR + b"\n",
+             (RECORD + error(EMPTY) + FOUR_RECORD + error(length(3)) + FOUR_RECORD,
+              messages("a.txt", (2, EMPTY)) + messages("b.txt", (1, length(3))), 1)),
+            ("- twice reads standard input once", ["-", "-"], FOUR, (FOUR_RECORD, b"", 0)),
+            ("missing file is skipped", ["a.txt", "missing.txt", "b.txt"], b"",
+             (RECORD + error(EMPTY) + error(length(3)) + FOUR_RECORD,
+              messages("a.txt", (2, EMPTY))
+              + b"hvlic-batch: missing.txt: No such file or directory\n"
+              + messages("b.txt", (1, length(3))), 2)),
+            ("missing file, every line decoded", ["missing.txt", "-"], EXAMPLE,
+             (RECORD, b"hvlic-batch: missing.txt: No such file or directory\n", 2)),
+            ("directory", ["sub", "-"], EXAMPLE,
+             (RECORD, b"hvlic-batch: sub: Is a directory\n", 2)),
+        ]
+        return sum(check(name, run(args, stdin, cwd=tmp), expected)
+                   for name, args, stdin, expected in cases)
+
+
+def check_failing_output():
+    failures = 0
+    many = (EXAMPLE + b"\n") * 100_000
+    for args in ([], ["--format=csv"]):
+        with open("/dev/full", "wb") as full:
+            _, err, status = run(args, many, stdout=full)
+        failures += check(f"/dev/full {args}", (err, status),
+                          (b"hvlic-batch: standard output: No space left on device\n", 2))
+
+    # A reader that goes away after the first line: the run ends quietly, by
+    # SIGPIPE as filters do, or with status 2 when SIGPIPE is ignored.
+    for name, ignore, expected_status in (("closed pipe", False, -signal.SIGPIPE),
+                                          ("closed pipe, SIGPIPE ignored", True, 2)):
+        with tempfile.TemporaryFile() as source:
+            source.write(many)
+            source.seek(0)
+            preexec = (lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) if ignore else None
+            process = subprocess.Popen(command(BATCH, []), stdin=source, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, preexec_fn=preexec)
+            first = process.stdout.readline()
+            process.stdout.close()
+            err = process.stderr.read()
+            status = process.wait()
+        failures += check(name, (first, err, status), (RECORD, b"", expected_status))
+    return failures
+
+
+def check_terminal_output():
+    """On a terminal each line is written as soon as it is decoded, before the input ends."""
+    try:
+        master, slave = pty.openpty()
+    except OSError as e:
+        print(f"skipped terminal check: {e}")
+        return 0
+    tty.setraw(slave)  # no translation of LF to CR LF
+    process = subprocess.Popen(command(BATCH, []), stdin=subprocess.PIPE, stdout=slave,
+                               stderr=subprocess.PIPE)
+    os.close(slave)
+    process.stdin.write(EXAMPLE + b"\n")
+    process.stdin.flush()
+    seen = b""
+    while len(seen) < len(RECORD) and select.select([master], [], [], 60)[0]:
+        seen += os.read(master, 4096)
+    process.stdin.close()
+    err = process.stderr.read()
+    status = process.wait()
+    os.close(master)
+    return check("terminal", (seen, err, status), (RECORD, b"", 0))
+
+
+def text_bytes(value):
+    """A text field as sent: a JSON string's UTF-8 bytes, or the hex object's bytes."""
+    if isinstance(value, dict):
+        assert list(value) == ["hex"], value
+        return bytes.fromhex(value["hex"])
+    return value.encode("utf-8")
+
+
+def random_text(rng, size, kind):
+    if kind == "bytes":  # any byte value but NUL, which ends the text
+        return bytes(rng.randint(1, 255) for _ in range(rng.randint(0, size)))
+    if kind == "utf-8":  # control characters, quotes, backslashes and non-ASCII
+        chars = [chr(rng.choice([rng.randint(1, 0x7F), rng.randint(0x80, 0x7FF),
+                                 rng.randint(0x800, 0xD7FF), rng.randint(0x10000, 0x10FFFF)]))
+                 for _ in range(size)]
+        return "".join(chars).encode("utf-8")[:size].decode("utf-8", "ignore").encode("utf-8")
+    printable = [c for c in range(0x20, 0x7F) if c not in b'"\\']
+    return bytes(rng.choices(printable, k=rng.randint(0, size)))
+
+
+def random_records(count):
+    rng = random.Random(20261216)
+    records = []
+    for i in range(count):
+        kind = ("bytes", "utf-8", "printable")[i % 3]
+        values = (rng.randint(0, 255), rng.randint(0, 255), random_text(rng, 32, kind),
+                  rng.randint(-2**31, 2**31 - 1), rng.randint(-2**31, 2**31 - 1),
+                  rng.choice([0, 2**53 + 1, 2**64 - 1, rng.randint(0, 2**64 - 1)]),
+                  rng.randint(0, 2**64 - 1), random_text(rng, 43, kind))
+        # A text field of full width has no NUL; a shorter one ends at a NUL,
+        # after which junk may follow that belongs to no text.
+        sn, key = values[2], values[7]
+        text = license_text(*values[:2], sn + b"\0" + rng.randbytes(31 - len(sn)) if len(sn) < 32 else sn,
+                            *values[3:7], key + b"\0" + rng.randbytes(42 - len(key)) if len(key) < 43 else key,
+                            opaque=rng.randbytes(64))
+        records.append((kind, values, text))
+    # Every byte value but NUL stands in some text field.
+    seen = set(b"".join(v[2] + v[7] for _, v, _ in records))
+    assert seen == set(range(1, 256)), sorted(set(range(1, 256)) - seen)
+    return records
+
+
+def check_round_trip():
+    """Python's json and csv modules read back every field of every record, byte for byte."""
+    records = random_records(3000)
+    lines = b"".join(text + b"\n" for _, _, text in records)
+    failures = 0
+
+    out, err, status = run([], lines)
+    failures += check("round trip jsonl status", (err, status), (b"", 0))
+    got = out.split(b"\n")
+    failures += check("round trip jsonl lines", len(got), len(records) + 1)
+    for i, ((kind, values, _), line) in enumerate(zip(records, got)):
+        document = json.loads(line)
+        decoded = [text_bytes(document[f]) if f in ("sn", "package_key") else document[f]
+                   for f in FIELDS]
+        failures += check(f"jsonl record {i} ({kind})", (list(document), decoded),
+                          (list(FIELDS), list(values)))
+        if kind == "printable" or kind == "utf-8":
+            failures += check(f"jsonl record {i} is a string", isinstance(document["sn"], str), True)
+
+    out, err, status = run(["--format=csv"], lines)
+    failures += check("round trip csv status", (err, status), (b"", 0))
+    rows = list(csv.reader(io.StringIO(out.decode("latin-1"), newline="")))
+    failures += check("round trip csv rows", len(rows), len(records) + 1)
+    failures += check("csv header", rows[0], [*FIELDS, "error"])
+    for i, ((kind, values, _), row) in enumerate(zip(records, rows[1:])):
+        decoded = [field.encode("latin-1") if name in ("sn", "package_key") else int(field)
+                   for name, field in zip(FIELDS, row)]
+        failures += check(f"csv record {i} ({kind})", (decoded, row[8:]), (list(values), [""]))
+    return failures
+
+
+def check_agrees_with_hvlic():
+    """A line decodes exactly when hvlic accepts it as its operand, to the same fields."""
+    records = [text for kind, _, text in random_records(60) if kind == "printable"]
+    lines = records + [
+        b"", FOUR, EXAMPLE, EXAMPLE[:219], EXAMPLE[:216], EXAMPLE + b"A", EXAMPLE + FOUR,
+        BAD_AT_11, b"AAA=", b"-_AA", b"\xff" + EXAMPLE[1:], EXAMPLE[:88], b" AAA", b"AAAA\t"]
+    out, _, _ = run([], b"".join(line + b"\n" for line in lines))
+    failures = 0
+    for i, (line, result) in enumerate(zip(lines, out.split(b"\n"))):
+        batch = json.loads(result)
+        done = subprocess.run(command(HVLIC, [line, b"2"]), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, check=False)
+        if done.returncode == 0:
+            failures += check(f"hvlic agreement {i}", batch, json.loads(done.stdout))
+        else:
+            failures += check(f"hvlic agreement {i}: refused", list(batch), ["error"])
+    return failures
+
+
+def main():
+    failures = (check_line_cases() + check_files() + check_failing_output()
+                + check_terminal_output() + check_round_trip() + check_agrees_with_hvlic())
+    print(f"{len(LINE_CASES)} line cases, files, failing output, round trip and "
+          f"agreement checks: {failures} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
