@@ -9,6 +9,7 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
+from emulator import command
 from license_record import FIELDS, license_text
 
 HVLIC, PROJECT = sys.argv[1], sys.argv[2]
@@ -22,7 +23,8 @@ def report(routine, message):
 
 
 def run(args, argv0=HVLIC, stdout=subprocess.PIPE):
-    result = subprocess.run([argv0, *args], executable=HVLIC, stdout=stdout,
+    argv, executable = command(HVLIC, args, argv0)
+    result = subprocess.run(argv, executable=executable, stdout=stdout,
                             stderr=subprocess.PIPE, check=False)
     return result.stdout, result.stderr, result.returncode
 

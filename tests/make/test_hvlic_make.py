@@ -16,6 +16,7 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from emulator import command  # noqa: E402
 from license_record import FIELDS, license_text as record_text  # noqa: E402
 
 MAKE = HVLIC = ""
@@ -35,7 +36,8 @@ def license_text(*fields, opaque=ZERO_BLOCK):
 
 def run(program, args, stdout=subprocess.PIPE):
     args = [a if isinstance(a, bytes) else str(a).encode() for a in args]
-    done = subprocess.run([program, *args], stdout=stdout,
+    argv, executable = command(program, args)
+    done = subprocess.run(argv, executable=executable, stdout=stdout,
                           stderr=subprocess.PIPE, check=False)
     return done.stdout, done.stderr, done.returncode
 
