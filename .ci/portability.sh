@@ -19,13 +19,10 @@ echo "== clang: test suite built with clang 14"
 cmake --workflow --preset clang
 
 echo "== clang-tidy: source/"
-# The clang build's compile_commands.json gives each file its flags.
+# The clang build's compile_commands.json gives each file its flags; the
+# headers under source/ are checked through the files that include them.
 mapfile -t sources < <(git ls-files 'source/*.cpp')
-status=0
-for file in "${sources[@]}"; do
-    clang-tidy-14 -p build/clang --quiet "$file" || status=1
-done
-((status == 0)) || { echo "clang-tidy: findings above" >&2; exit 1; }
+clang-tidy-14 -p build/clang --quiet "${sources[@]}"
 
 echo "== cppcheck: source/ (warning, portability, performance; 32- and 64-bit)"
 for platform in unix32 unix64; do
