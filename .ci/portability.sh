@@ -10,23 +10,30 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Runs one step and prints how long it took.
+timed() {
+    local start=$SECONDS
+    "$@"
+    echo "   took $((SECONDS - start)) s"
+}
+
 for preset in s390x i686; do
     echo "== $preset: test suite cross-built, run under qemu"
-    cmake --workflow --preset "$preset"
+    timed cmake --workflow --preset "$preset"
 done
 
 echo "== clang: test suite built with clang 14"
-cmake --workflow --preset clang
+timed cmake --workflow --preset clang
 
 echo "== clang-tidy: source/"
 # The clang build's compile_commands.json gives each file its flags; the
 # headers under source/ are checked through the files that include them.
 mapfile -t sources < <(git ls-files 'source/*.cpp')
-clang-tidy-14 -p build/clang --quiet "${sources[@]}"
+timed clang-tidy-14 -p build/clang --quiet "${sources[@]}"
 
 echo "== cppcheck: source/ (warning, portability, performance; 32- and 64-bit)"
 for platform in unix32 unix64; do
-    cppcheck --enable=warning,portability,performance --std=c++20 --language=c++ \
+    timed cppcheck --enable=warning,portability,performance --std=c++20 --language=c++ \
         --platform="$platform" --inline-suppr --error-exitcode=1 --quiet \
         -I source/license -I source source/
 done
