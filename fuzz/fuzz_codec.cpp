@@ -13,14 +13,20 @@
 // the capacity and past the returned count are never touched. Then
 // decode(encode(x)) == x and encode(decode(t)) == t, and both routines agree
 // with OpenSSL's EVP_EncodeBlock / EVP_DecodeBlock where the two define the
-// same thing.
+// same thing. Built with HVLIC_FUZZ_OPENSSL=0 (a target without OpenSSL, such
+// as a cross build's), the harness keeps every check but the last.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#ifndef HVLIC_FUZZ_OPENSSL
+#define HVLIC_FUZZ_OPENSSL 1
+#endif
+#if HVLIC_FUZZ_OPENSSL
 #include <openssl/evp.h>
+#endif
 
 #include "fuzz_support.h"
 #include "hv_license_utils.h"
@@ -109,6 +115,7 @@ void check_round_trips(const bytes& payload) {
     }
 }
 
+#if HVLIC_FUZZ_OPENSSL
 // OpenSSL's routines write standard base64, the same bit grouping and the same
 // alphabet, with two differences that the comparison steps around:
 //  - EVP_EncodeBlock pads a final group of 1 or 2 bytes with '=' where our
@@ -147,6 +154,7 @@ void check_against_openssl(const bytes& payload) {
             FUZZ_CHECK(std::memcmp(ours.data(), theirs.data(), static_cast<std::size_t>(count)) == 0);
     }
 }
+#endif
 
 }  // namespace
 
@@ -169,6 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_encode(payload, capacity_near(raw_capacity, payload.size() / 3 * 4));
     check_decode(payload, capacity_near(raw_capacity, payload.size() / 4 * 3));
     check_round_trips(payload);
+#if HVLIC_FUZZ_OPENSSL
     check_against_openssl(payload);
+#endif
     return 0;
 }

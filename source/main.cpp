@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    hv::hv_license_t license;
+    // _hvlic_decode clears the record before anything reads it.
+    hv::hv_license_t license;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     if (hv::_hvlic_decode(argv[1], &license) == 1) {
         std::puts("error: license decode failure");
         return 1;

@@ -9,6 +9,7 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
+from emulator import command
 from license_record import FIELDS, license_text
 
 HVLIC, PROJECT = sys.argv[1], sys.argv[2]
@@ -22,7 +23,8 @@ def report(routine, message):
 
 
 def run(args, argv0=HVLIC, stdout=subprocess.PIPE):
-    result = subprocess.run([argv0, *args], executable=HVLIC, stdout=stdout,
+    argv, executable = command(HVLIC, args, argv0)
+    result = subprocess.run(argv, executable=executable, stdout=stdout,
                             stderr=subprocess.PIPE, check=False)
     return result.stdout, result.stderr, result.returncode
 
@@ -88,6 +90,23 @@ CASES = [
     ("digits then letters", HVLIC, [EXAMPLE, b"2abc"], ok(JSON)),
     ("leading blanks and plus", HVLIC, [EXAMPLE, b" \t\n+1"], ok(XML)),
     ("leading zeros", HVLIC, [EXAMPLE, b"0002"], ok(JSON)),
+    # The edges of the white-space, sign and digit classes, and bytes past ASCII.
+    ("vertical tab, form feed, carriage return", HVLIC, [EXAMPLE, b"\v\f\r2"], ok(JSON)),
+    ("backspace is not white space", HVLIC, [EXAMPLE, b"\x082"], ok(PLAIN)),
+    ("shift out is not white space", HVLIC, [EXAMPLE, b"\x0e2"], ok(PLAIN)),
+    ("unit separator is not white space", HVLIC, [EXAMPLE, b"\x1f2"], ok(PLAIN)),
+    ("start of heading is not white space", HVLIC, [EXAMPLE, b"\x012"], ok(PLAIN)),
+    ("'!' is not white space", HVLIC, [EXAMPLE, b"!2"], ok(PLAIN)),
+    ("byte 0x80 before the digits", HVLIC, [EXAMPLE, b"\x802"], ok(PLAIN)),
+    ("byte 0x85 (next line) before the digits", HVLIC, [EXAMPLE, b"\x852"], ok(PLAIN)),
+    ("byte 0xA0 (no-break space) before the digits", HVLIC, [EXAMPLE, b" \xa02"], ok(PLAIN)),
+    ("byte 0xFF before the digits", HVLIC, [EXAMPLE, b"\xff2"], ok(PLAIN)),
+    ("'*' is not a sign", HVLIC, [EXAMPLE, b"*2"], ok(PLAIN)),
+    ("',' is not a sign", HVLIC, [EXAMPLE, b",2"], ok(PLAIN)),
+    ("'.' is not a sign", HVLIC, [EXAMPLE, b".2"], ok(PLAIN)),
+    ("'/' is not a digit", HVLIC, [EXAMPLE, b"/2"], ok(PLAIN)),
+    ("'/' ends the digits", HVLIC, [EXAMPLE, b"1/1"], ok(XML)),
+    ("':' ends the digits", HVLIC, [EXAMPLE, b"2:1"], ok(JSON)),
     ("form 3", HVLIC, [EXAMPLE, b"3"], ok(b"")),
     ("form -1", HVLIC, [EXAMPLE, b"-1"], ok(b"")),
     ("form -2", HVLIC, [EXAMPLE, b"-2"], ok(b"")),

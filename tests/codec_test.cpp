@@ -47,22 +47,69 @@ TEST(Codec, AlphabetIsSixtyFourDistinctVisibleCharacters) {
     }
 }
 
+// A caller's buffers: the output's capacity is exactly the count, with guard
+// bytes after it; the input's storage goes on past the given length with
+// more bytes or more alphabet characters. A step that reads or writes too far
+// then changes a guard byte or the result, with or without a sanitizer.
+constexpr std::size_t GUARD_SIZE = 16;
+constexpr std::string_view MORE_TEXT = "QUJDREVGR0hJSktM";  // 16 alphabet characters
+
 TEST(Codec, KnownPairsEncodeAndDecode) {
     for (const auto& pair : KNOWN_PAIRS) {
         SCOPED_TRACE(std::string(pair.text));
-        const auto in = bytes_of(pair.bytes);
+        auto in = bytes_of(pair.bytes);
+        in.resize(in.size() + 12, 0x5C);  // storage past the given length
 
-        std::string text(pair.text.size() + 4, JUNK);
-        ASSERT_EQ(hv_base64_encode(in.data(), in.size(), text.data(), text.size()),
+        std::string text(pair.text.size() + GUARD_SIZE, JUNK);
+        ASSERT_EQ(hv_base64_encode(in.data(), pair.bytes.size(), text.data(), pair.text.size()),
                   static_cast<std::int32_t>(pair.text.size()));
         EXPECT_EQ(text.substr(0, pair.text.size()), pair.text);
-        EXPECT_EQ(text.substr(pair.text.size()), std::string(4, JUNK));
+        EXPECT_EQ(text.substr(pair.text.size()), std::string(GUARD_SIZE, JUNK));
 
-        std::vector<std::uint8_t> out(in.size() + 3, JUNK);
-        ASSERT_EQ(hv_base64_decode(pair.text.data(), pair.text.size(), out.data(), out.size()),
-                  static_cast<std::int32_t>(in.size()));
-        EXPECT_EQ(std::vector(out.begin(), out.begin() + static_cast<long>(in.size())), in);
-        EXPECT_EQ(std::vector(out.end() - 3, out.end()), std::vector<std::uint8_t>(3, JUNK));
+        const std::string stored = std::string(pair.text) + std::string(MORE_TEXT);
+        std::vector<std::uint8_t> out(pair.bytes.size() + GUARD_SIZE, JUNK);
+        ASSERT_EQ(hv_base64_decode(stored.data(), pair.text.size(), out.data(), pair.bytes.size()),
+                  static_cast<std::int32_t>(pair.bytes.size()));
+        EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(out.data()), pair.bytes.size()),
+                  pair.bytes);
+        EXPECT_EQ(std::vector(out.end() - GUARD_SIZE, out.end()),
+                  std::vector<std::uint8_t>(GUARD_SIZE, JUNK));
+    }
+}
+
+// The text of in[0, len) from the bit layout: 6 bits per character, high first.
+std::string layout_text(const std::uint8_t* in, std::size_t len) {
+    std::string text;
+    for (std::size_t i = 0; i + 3 <= len; i += 3) {
+        const std::uint32_t v = std::uint32_t{in[i]} << 16 | std::uint32_t{in[i + 1]} << 8 | in[i + 2];
+        for (const int shift : {18, 12, 6, 0})
+            text += hv::HV_BASE64_ALPHABET[v >> shift & 63];
+    }
+    return text;
+}
+
+// Every way a length splits into steps of four groups and single groups, up
+// to a whole record, through the guarded buffers above.
+TEST(Codec, ExactCapacityAndLongerStorageAtEveryGroupCount) {
+    for (const std::size_t groups : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 12u, 55u}) {
+        SCOPED_TRACE(testing::Message() << groups << " groups");
+        const std::size_t n_bytes = 3 * groups, n_text = 4 * groups;
+        std::vector<std::uint8_t> in(n_bytes + 12);
+        for (std::size_t i = 0; i < in.size(); ++i)
+            in[i] = static_cast<std::uint8_t>(i * 37 + 5);
+        const std::string expected = layout_text(in.data(), n_bytes);
+
+        std::string text(n_text + GUARD_SIZE, JUNK);
+        ASSERT_EQ(hv_base64_encode(in.data(), n_bytes, text.data(), n_text),
+                  static_cast<std::int32_t>(n_text));
+        EXPECT_EQ(text, expected + std::string(GUARD_SIZE, JUNK));
+
+        const std::string stored = expected + std::string(MORE_TEXT);
+        std::vector<std::uint8_t> out(n_bytes + GUARD_SIZE, JUNK);
+        ASSERT_EQ(hv_base64_decode(stored.data(), n_text, out.data(), n_bytes),
+                  static_cast<std::int32_t>(n_bytes));
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], i < n_bytes ? in[i] : static_cast<std::uint8_t>(JUNK)) << "byte " << i;
     }
 }
 
@@ -141,6 +188,37 @@ TEST(Codec, CountsBeyondTheResultRangeAreRefusedUnread) {
     EXPECT_EQ(hv_base64_decode(&text, SIZE_MAX / 4 * 4, &out_byte, SIZE_MAX), -1);
     EXPECT_EQ(out_text, JUNK);
     EXPECT_EQ(out_byte, JUNK);
+}
+
+// The decoder's count limit, seen from a caller that passes a length far past
+// its text: 32 alphabet characters, then characters outside the alphabet.
+// With the largest length whose count fits, decoding starts and stops at the
+// first outside character, having written the 24 bytes before it; one group
+// more and the length alone is refused, nothing written.
+TEST(Codec, DecoderRefusesCountsBeyondTheResultRangeBeforeWriting) {
+    char text[48] = {};
+    std::memcpy(text, hv::HV_BASE64_ALPHABET, 32);
+    // The last known pair is the whole alphabet and its bytes.
+    const std::string_view decoded = std::end(KNOWN_PAIRS)[-1].bytes.substr(0, 24);
+    constexpr std::size_t GROUPS_MAX = std::size_t{INT32_MAX} / 3;
+    struct {
+        std::size_t length;
+        std::size_t written;
+    } const cases[] = {
+        {GROUPS_MAX * 4, 24},
+        {(GROUPS_MAX + 1) * 4, 0},
+        {SIZE_MAX / 4 * 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "length " << c.length);
+        std::uint8_t out[24 + GUARD_SIZE];
+        std::memset(out, JUNK, sizeof out);
+        EXPECT_EQ(hv_base64_decode(text, c.length, out, SIZE_MAX), -1);
+        for (std::size_t i = 0; i < sizeof out; ++i)
+            ASSERT_EQ(out[i], i < c.written ? static_cast<std::uint8_t>(decoded[i])
+                                            : static_cast<std::uint8_t>(JUNK))
+                << "byte " << i;
+    }
 }
 
 TEST(Codec, LargestCountsThatFitAreAccepted) {

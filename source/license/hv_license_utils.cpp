@@ -32,17 +32,17 @@ using namespace base64_groups;
 std::int32_t hv_base64_encode(const std::uint8_t* in, std::size_t in_len, char* out,
                               std::size_t out_cap) {
     if (in_len % 3 != 0) {
-        std::fprintf(stderr, "Padding isn't supported! (input data: %zu)\n", in_len);
+        (void)std::fprintf(stderr, "Padding isn't supported! (input data: %zu)\n", in_len);
         return -1;
     }
     const std::size_t groups = in_len / 3;
     if (groups > COUNT_MAX / 4) {
-        std::fprintf(stderr, "Input data is too long! (input data: %zu)\n", in_len);
+        (void)std::fprintf(stderr, "Input data is too long! (input data: %zu)\n", in_len);
         return -1;
     }
     const std::size_t count = groups * 4;
     if (count > out_cap) {
-        std::fputs("Output buffer is too small!\n", stderr);
+        (void)std::fputs("Output buffer is too small!\n", stderr);
         return -1;
     }
     std::size_t g = 0;
@@ -149,7 +149,7 @@ std::uint8_t _hvlic_show(const hv_license_t& license, std::int32_t format) {
         return 0;
     }
     // A full disk or a closed pipe shows only here: printf buffers the form.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         HVLIC_ERR("standard output write failure");
         return 1;
     }

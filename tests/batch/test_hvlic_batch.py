@@ -17,7 +17,6 @@ import os
 import pty
 import random
 import select
-import shlex
 import signal
 import subprocess
 import sys
@@ -26,15 +25,15 @@ import tty
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+import emulator  # noqa: E402
 from license_record import FIELDS, license_text  # noqa: E402
 
 BATCH, HVLIC = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-EMULATOR = shlex.split(os.environ.get("HVLIC_EMULATOR", ""))
 PROJECT = Path(__file__).resolve().parent.parent.parent
 
 
 def command(program, args):
-    return [*EMULATOR, program, *args]
+    return emulator.command(program, args)[0]
 
 
 def run(args, stdin=b"", stdout=subprocess.PIPE, cwd=None):

@@ -16,6 +16,7 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from emulator import command  # noqa: E402
 from license_record import FIELDS, license_text as record_text  # noqa: E402
 
 MAKE = HVLIC = ""
@@ -23,6 +24,9 @@ MAKE = HVLIC = ""
 ZERO_BLOCK = bytes(64)
 OPAQUE_HEX = bytes(range(64)).hex()
 OPAQUE_HEX_MIXED = "aB" * 64
+# Every hexadecimal digit in both cases, each as a high and as a low digit.
+HEX_DIGITS = "0123456789abcdefABCDEF"
+OPAQUE_HEX_ALL = (HEX_DIGITS + HEX_DIGITS[1:] + HEX_DIGITS[0]).ljust(128, "0")
 SN_32 = b"S" * 31 + b"Z"
 KEY_43 = b"K" * 42 + b"Z"
 U64_MAX = 2**64 - 1
@@ -35,7 +39,8 @@ def license_text(*fields, opaque=ZERO_BLOCK):
 
 def run(program, args, stdout=subprocess.PIPE):
     args = [a if isinstance(a, bytes) else str(a).encode() for a in args]
-    done = subprocess.run([program, *args], stdout=stdout,
+    argv, executable = command(program, args)
+    done = subprocess.run(argv, executable=executable, stdout=stdout,
                           stderr=subprocess.PIPE, check=False)
     return done.stdout, done.stderr, done.returncode
 
@@ -76,6 +81,14 @@ GOOD = [
     ("text fields are raw bytes",
      ["1", "2", b"a b\"\\<&\n\t\xff", "3", "4", "5", "6", "\u00e9" * 21],
      (1, 2, b"a b\"\\<&\n\t\xff", 3, 4, 5, 6, "\u00e9".encode() * 21), b""),
+    ("times past 31 and 32 bits",
+     ["7", "9", "SN-1", "100", "42", str(2**31), str(2**32), "KEY"],
+     (7, 9, b"SN-1", 100, 42, 2**31, 2**32, b"KEY"), b""),
+    ("times with eight distinct bytes, and 2^64 - 2",
+     ["7", "9", "SN-1", "100", "42", str(0x0123456789ABCDEF), str(2**64 - 2), "KEY"],
+     (7, 9, b"SN-1", 100, 42, 0x0123456789ABCDEF, 2**64 - 2, b"KEY"), b""),
+    ("time 2^63", with_operand(6, str(2**63)),
+     (7, 9, b"SN-1", 100, 42, 1700000000, 2**63, b"KEY"), b""),
     ("sn counted in bytes: 16 two-byte characters fit",
      with_operand(2, "\u00e9" * 16), (7, 9, "\u00e9".encode() * 16, 100, 42, 1700000000,
                                       1800000000, b"KEY"), b""),
@@ -83,6 +96,8 @@ GOOD = [
 GOOD_OPAQUE = [
     ("opaque_block given", with_operand(8, OPAQUE_HEX), bytes(range(64))),
     ("opaque_block in mixed case", with_operand(8, OPAQUE_HEX_MIXED), b"\xab" * 64),
+    ("opaque_block: every digit, both cases, both places", with_operand(8, OPAQUE_HEX_ALL),
+     bytes.fromhex(OPAQUE_HEX_ALL)),
 ]
 
 # (name, operands, expected stderr); stdout is empty and the status 1.
@@ -119,12 +134,23 @@ BAD = [
     ("end_time empty", with_operand(6, ""), bad("end_time", UINT64, b"")),
     ("end_time 2^64 + 5", with_operand(6, str(2**64 + 5)),
      bad("end_time", UINT64, str(2**64 + 5).encode())),
+    ("category '/' next to the digits", with_operand(0, "/"), bad("category", BYTE, b"/")),
+    ("type ':' next to the digits", with_operand(1, "1:"), bad("type", BYTE, b"1:")),
+    ("start_time '/' next to the digits", with_operand(5, "/"), bad("start_time", UINT64, b"/")),
+    ("end_time ':' next to the digits", with_operand(6, "1:"), bad("end_time", UINT64, b"1:")),
+    ("category byte above 127", with_operand(0, b"\xb2"), bad("category", BYTE, b"\\xB2")),
+    ("resource_unit byte above 127", with_operand(3, b"-1\xb9"),
+     bad("resource_unit", INT32, b"-1\\xB9")),
+    ("start_time byte above 127", with_operand(5, b"1\x80"), bad("start_time", UINT64, b"1\\x80")),
+    ("end_time byte above 127", with_operand(6, b"\xff9"), bad("end_time", UINT64, b"\\xFF9")),
     ("sn 33 bytes", with_operand(2, SN_32 + b"!"),
      bad("sn", "longer than 32 bytes", SN_32 + b"!")),
     ("sn 17 two-byte characters", with_operand(2, "\u00e9" * 17),
      bad("sn", "longer than 32 bytes", b"\\xC3\\xA9" * 17)),
     ("sn shown escaped", with_operand(2, b"x\\y\n\x7f\x01" + b"s" * 30),
      bad("sn", "longer than 32 bytes", b"x\\\\y\\x0A\\x7F\\x01" + b"s" * 30)),
+    ("sn shown at the edges of printable ASCII", with_operand(2, b"\x1f ~\x7f\x80\t" + b"s" * 28),
+     bad("sn", "longer than 32 bytes", b"\\x1F ~\\x7F\\x80\\x09" + b"s" * 28)),
     ("package_key 44 bytes", with_operand(7, KEY_43 + b"!"),
      bad("package_key", "longer than 43 bytes", KEY_43 + b"!")),
     ("opaque_block 127 digits", with_operand(8, OPAQUE_HEX[:127]),
@@ -133,6 +159,8 @@ BAD = [
      bad("opaque_block", HEX, OPAQUE_HEX.encode() + b"0")),
     ("opaque_block non-hex digit", with_operand(8, OPAQUE_HEX[:-1] + "g"),
      bad("opaque_block", HEX, OPAQUE_HEX[:-1].encode() + b"g")),
+    *[(f"opaque_block with {c!r}, next to a hexadecimal digit", with_operand(8, c + OPAQUE_HEX[1:]),
+       bad("opaque_block", HEX, c.encode() + OPAQUE_HEX[1:].encode())) for c in "/:@G`g"],
     ("opaque_block with a space", with_operand(8, " " + OPAQUE_HEX[1:]),
      bad("opaque_block", HEX, b" " + OPAQUE_HEX[1:].encode())),
     ("opaque_block empty", with_operand(8, ""), bad("opaque_block", HEX, b"")),
@@ -177,6 +205,8 @@ ROUND_TRIP = [
      (255, 0, SN_32.decode(), -2**31, 2**31 - 1, U64_MAX, 0, KEY_43.decode())),
     (["0", "255", "", "-1", "0", "0", str(U64_MAX), "", OPAQUE_HEX_MIXED],
      (0, 255, "", -1, 0, 0, U64_MAX, "")),
+    (["1", "2", "wide", "-5", "5", str(2**32), str(0x0123456789ABCDEF), "times"],
+     (1, 2, "wide", -5, 5, 2**32, 0x0123456789ABCDEF, "times")),
     (["3", "1", "has space>'", "64", "48", "1767225600", "1798761600", "PKG-7F3A 'q'>"],
      (3, 1, "has space>'", 64, 48, 1767225600, 1798761600, "PKG-7F3A 'q'>")),
 ]

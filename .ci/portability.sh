@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Portability checks, run by .ci/run after the normal tests. Needs
+# g++-s390x-linux-gnu, g++-i686-linux-gnu, qemu-user, googletest, clang-14,
+# clang-tidy-14 and cppcheck (installed by .ci/run).
+#
+#   1. the whole test suite cross-built for s390x (big-endian, 64-bit) and
+#      i686 (32-bit), run under qemu's user-mode emulator
+#   2. the whole test suite built with clang 14, warnings as errors
+#   3. clang-tidy (.clang-tidy) and cppcheck over source/: any finding fails
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Runs one step and prints how long it took.
+timed() {
+    local start=$SECONDS
+    "$@"
+    echo "   took $((SECONDS - start)) s"
+}
+
+for preset in s390x i686; do
+    echo "== $preset: test suite cross-built, run under qemu"
+    timed cmake --workflow --preset "$preset"
+done
+
+echo "== clang: test suite built with clang 14"
+timed cmake --workflow --preset clang
+
+echo "== clang-tidy: source/"
+# The clang build's compile_commands.json gives each file its flags; the
+# headers under source/ are checked through the files that include them.
+mapfile -t sources < <(git ls-files 'source/*.cpp')
+timed clang-tidy-14 -p build/clang --quiet "${sources[@]}"
+
+echo "== cppcheck: source/ (warning, portability, performance; 32- and 64-bit)"
+for platform in unix32 unix64; do
+    timed cppcheck --enable=warning,portability,performance --std=c++20 --language=c++ \
+        --platform="$platform" --inline-suppr --error-exitcode=1 --quiet \
+        -I source/license -I source source/
+done
+echo "portability: passed"
