@@ -34,12 +34,12 @@ constexpr std::size_t INPUT_BUFFER_SIZE = std::size_t{64} * 1024;
 constexpr std::size_t OUTPUT_BUFFER_SIZE = std::size_t{64} * 1024;
 
 void usage_error(const char* problem, const char* what) {
-    std::fprintf(stderr, "%s: %s '%s'\nTry '%s --help' for more information.\n", PROGRAM, problem,
+    (void)std::fprintf(stderr, "%s: %s '%s'\nTry '%s --help' for more information.\n", PROGRAM, problem,
                  what, PROGRAM);
 }
 
 void print_help() {
-    std::fputs(
+    (void)std::fputs(
         "Usage: hvlic-batch [OPTION]... [FILE]...\n"
         "Decode license texts, one per line, and write one JSON line or CSV row per\n"
         "input line, in order. With no FILE, or when FILE is -, read standard input.\n"
@@ -89,7 +89,7 @@ bool filter(run_state& run, int fd, const char* name) {
         if (status == line_status::END)
             return true;
         if (status == line_status::READ_ERROR) {
-            std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, name, std::strerror(error));
+            (void)std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, name, std::strerror(error));
             run.trouble = true;
             return true;
         }
@@ -97,7 +97,8 @@ bool filter(run_state& run, int fd, const char* name) {
         char* place = output_room(run.out, run.sink.line_max, &run.output_error);
         if (place == nullptr)
             return false;
-        hv::hv_license_t license;
+        // _hvlic_decode_text clears the record before anything reads it.
+        hv::hv_license_t license;  // NOLINT(cppcoreguidelines-pro-type-member-init)
         const hv::hv_text_check check =
             current.whole ? hv::_hvlic_decode_text(current.text, current.length, license)
                           : hv::hv_text_check{hv::_hvlic_text_length_verdict(current.length), 0};
@@ -107,7 +108,7 @@ bool filter(run_state& run, int fd, const char* name) {
             place = run.sink.refusal(place, check, current.length);
             char problem[PROBLEM_TEXT_MAX];
             const char* problem_end = write_problem_text(problem, check, current.length);
-            std::fprintf(stderr, "%s: %s:%" PRIu64 ": %.*s\n", PROGRAM, name, number,
+            (void)std::fprintf(stderr, "%s: %s:%" PRIu64 ": %.*s\n", PROGRAM, name, number,
                          static_cast<int>(problem_end - problem), problem);
             run.refused = true;
         }
@@ -123,7 +124,7 @@ bool filter_operand(run_state& run, const char* name) {
         return filter(run, STDIN_FILENO, name);
     const int fd = open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, name, std::strerror(errno));
+        (void)std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, name, std::strerror(errno));
         run.trouble = true;
         return true;
     }
@@ -132,9 +133,15 @@ bool filter_operand(run_state& run, const char* name) {
     return written;
 }
 
-}  // namespace
+struct settings {
+    const char* format = "jsonl";
+    bool header = true;
+};
 
-int main(int argc, char** argv) {
+// Options of the command line, up to the first operand. Returns -1 to go on
+// with the run, or the exit status when an option ends it (--help,
+// --version, a usage error).
+int read_options(int argc, char** argv, settings& chosen) {
     enum { OPTION_NO_HEADER = 256, OPTION_VERSION };
     static const option options[] = {
         {"format", required_argument, nullptr, 'f'},
@@ -143,25 +150,23 @@ int main(int argc, char** argv) {
         {"version", no_argument, nullptr, OPTION_VERSION},
         {nullptr, 0, nullptr, 0},
     };
-    const char* format = "jsonl";
-    bool header = true;
     opterr = 0;
     for (;;) {
         const int c = getopt_long(argc, argv, ":f:h", options, nullptr);
-        if (c == -1)
-            break;
         switch (c) {
+        case -1:
+            return -1;
         case 'f':
-            format = optarg;
+            chosen.format = optarg;
             break;
         case OPTION_NO_HEADER:
-            header = false;
+            chosen.header = false;
             break;
         case 'h':
             print_help();
             return std::fflush(stdout) == 0 ? 0 : EXIT_TROUBLE;
         case OPTION_VERSION:
-            std::fputs("hvlic-batch (hvlic) " HVLIC_VERSION "\n", stdout);
+            (void)std::fputs("hvlic-batch (hvlic) " HVLIC_VERSION "\n", stdout);
             return std::fflush(stdout) == 0 ? 0 : EXIT_TROUBLE;
         case ':':
             usage_error("option requires an argument:", argv[optind - 1]);
@@ -174,16 +179,23 @@ int main(int argc, char** argv) {
         }
         }
     }
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+    settings chosen;
+    if (const int status = read_options(argc, argv, chosen); status >= 0)
+        return status;
     char input[INPUT_BUFFER_SIZE];
     char output[OUTPUT_BUFFER_SIZE];
     run_state run{{}, {STDOUT_FILENO, output, sizeof output, 0}, input, false, false, 0,
                   isatty(STDOUT_FILENO) == 1};
-    if (!find_line_sink(format, run.sink)) {
-        usage_error("unknown format (jsonl or csv):", format);
+    if (!find_line_sink(chosen.format, run.sink)) {
+        usage_error("unknown format (jsonl or csv):", chosen.format);
         return EXIT_TROUBLE;
     }
-    if (header && run.sink.header != nullptr)
+    if (chosen.header && run.sink.header != nullptr)
         run.out.used = static_cast<std::size_t>(run.sink.header(output) - output);
 
     bool written = true;
@@ -197,7 +209,7 @@ int main(int argc, char** argv) {
     if (run.output_error != 0) {
         // A reader that went away wants no more output and no message.
         if (run.output_error != EPIPE)
-            std::fprintf(stderr, "%s: standard output: %s\n", PROGRAM, std::strerror(run.output_error));
+            (void)std::fprintf(stderr, "%s: standard output: %s\n", PROGRAM, std::strerror(run.output_error));
         return EXIT_TROUBLE;
     }
     if (run.trouble)

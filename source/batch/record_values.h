@@ -49,10 +49,10 @@ inline std::size_t decimal_digits(std::uint32_t value) {
     value |= 1;
     const auto bits = static_cast<std::size_t>(std::bit_width(value));
     const std::size_t estimate = bits * 1233 >> 12;
-    return estimate + 1 - (value < POWERS_OF_TEN[estimate]);
+    return value < POWERS_OF_TEN[estimate] ? estimate : estimate + 1;
 }
 
-inline void put_pair(char* out, std::uint32_t pair) { std::memcpy(out, &DIGIT_PAIRS[2 * pair], 2); }
+inline void put_pair(char* out, std::uint32_t pair) { std::memcpy(out, &DIGIT_PAIRS[std::size_t{2} * pair], 2); }
 
 // value < 10^8 without leading zeros, two digits per step from the last.
 inline char* put_up_to_8_digits(char* out, std::uint32_t value) {

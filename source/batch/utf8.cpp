@@ -2,44 +2,54 @@
 
 #include <cstddef>
 
+namespace {
+
+// A multi-byte sequence: its length and the range of its second byte, which
+// rules out overlong forms, surrogates and code points past U+10FFFF.
+struct sequence_rule {
+    std::size_t size = 0;  // 0: the byte cannot lead a sequence
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+};
+
+sequence_rule rule_of(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return {2};
+    if (lead == 0xE0)
+        return {3, 0xA0};
+    if (lead == 0xED)
+        return {3, 0x80, 0x9F};
+    if (lead >= 0xE1 && lead <= 0xEF)
+        return {3};
+    if (lead == 0xF0)
+        return {4, 0x90};
+    if (lead == 0xF4)
+        return {4, 0x80, 0x8F};
+    if (lead >= 0xF1 && lead <= 0xF3)
+        return {4};
+    return {0};
+}
+
+bool is_continuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
+
+}  // namespace
+
 bool is_utf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
-        const unsigned char lead = p[i];
-        if (lead < 0x80) {
+        if (p[i] < 0x80) {
             ++i;
             continue;
         }
-        // The sequence's length and the range of its second byte, which rules
-        // out overlong forms, surrogates and code points past U+10FFFF.
-        std::size_t size = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            size = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            size = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            size = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
+        const sequence_rule rule = rule_of(p[i]);
+        if (rule.size == 0 || n - i < rule.size || p[i + 1] < rule.low || p[i + 1] > rule.high)
             return false;
-        }
-        if (n - i < size || p[i + 1] < low || p[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k < size; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+        for (std::size_t k = 2; k < rule.size; ++k)
+            if (!is_continuation(p[i + k]))
                 return false;
-        i += size;
+        i += rule.size;
     }
     return true;
 }
