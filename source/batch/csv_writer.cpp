@@ -6,6 +6,7 @@
 
 #include "problem_text.h"
 #include "record_values.h"
+#include "word_scan.h"
 
 namespace {
 
@@ -18,11 +19,26 @@ constexpr std::array<bool, 256> make_special_table() {
 
 constexpr std::array<bool, 256> SPECIAL = make_special_table();
 
+// Whether text holds a byte that SPECIAL marks; eight bytes at a time while
+// they last.
+bool needs_quotes(std::string_view text) {
+    using namespace word_scan;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (; end - p >= 8; p += 8) {
+        const std::uint64_t word = load_word(p);
+        if ((any_equal(word, ',') | any_equal(word, '"') | any_equal(word, '\r') |
+             any_equal(word, '\n')) != 0)
+            return true;
+    }
+    for (; p != end; ++p)
+        if (SPECIAL[static_cast<unsigned char>(*p)])
+            return true;
+    return false;
+}
+
 char* put_field(char* out, std::string_view text) {
-    bool quote = false;
-    for (const char c : text)
-        quote |= SPECIAL[static_cast<unsigned char>(c)];
-    if (!quote)
+    if (!needs_quotes(text))
         return put_text(out, text);
     *out++ = '"';
     for (const char c : text) {

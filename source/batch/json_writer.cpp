@@ -2,58 +2,102 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "problem_text.h"
 #include "record_values.h"
 #include "utf8.h"
+#include "word_scan.h"
 
 namespace {
 
-// Bytes that stand for themselves inside a JSON string in any text: printable
-// ASCII and DEL, other than the quote and the backslash.
-constexpr std::array<bool, 256> make_plain_table() {
-    std::array<bool, 256> plain{};
-    for (std::size_t c = 0x20; c < 0x80; ++c)
-        plain[c] = c != '"' && c != '\\';
-    return plain;
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+
+// Every byte's form inside a JSON string: itself, or the escape that RFC 8259
+// asks for (the short ones where it has them, else \u00XX). Bytes above 127
+// stand for themselves.
+struct escape_form {
+    std::array<char, 8> text;  // stored whole; only `size` bytes count
+    std::uint8_t size;
+};
+
+constexpr escape_form make_escape_form(std::size_t byte) {
+    escape_form form{};
+    const auto c = static_cast<char>(byte);
+    const auto short_escape = [&form](char e) {
+        form.text[0] = '\\';
+        form.text[1] = e;
+        form.size = 2;
+    };
+    switch (c) {
+    case '"': short_escape('"'); break;
+    case '\\': short_escape('\\'); break;
+    case '\b': short_escape('b'); break;
+    case '\f': short_escape('f'); break;
+    case '\n': short_escape('n'); break;
+    case '\r': short_escape('r'); break;
+    case '\t': short_escape('t'); break;
+    default:
+        if (byte < 0x20) {
+            form.text = {'\\', 'u', '0', '0', HEX_DIGITS[byte >> 4], HEX_DIGITS[byte & 15]};
+            form.size = 6;
+        } else {
+            form.text[0] = c;
+            form.size = 1;
+        }
+    }
+    return form;
 }
 
-constexpr std::array<bool, 256> PLAIN = make_plain_table();
-constexpr char HEX_DIGITS[] = "0123456789abcdef";
+constexpr std::array<escape_form, 256> make_escape_table() {
+    std::array<escape_form, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte)
+        table[byte] = make_escape_form(byte);
+    return table;
+}
+
+constexpr std::array<escape_form, 256> ESCAPES = make_escape_table();
+
+// Writes one byte of a text as JSON string content, without a branch on its
+// value: the table's whole entry is stored and the end moved by its size.
+// Notes in high_bits a byte above 127. Up to 7 bytes past the end are
+// overwritten.
+char* put_escaped_byte(char* out, char c, unsigned& high_bits) {
+    const auto byte = static_cast<unsigned char>(c);
+    const escape_form& form = ESCAPES[byte];
+    std::memcpy(out, form.text.data(), form.text.size());
+    high_bits |= byte;
+    return out + form.size;
+}
+
+// Whether any byte of the word needs put_escaped_byte's care.
+constexpr bool needs_escape_care(std::uint64_t word) {
+    using namespace word_scan;
+    return (any_below(word, 0x20) | any_equal(word, '"') | any_equal(word, '\\') |
+            any_high(word)) != 0;
+}
 
 // Writes text as the inside of a JSON string, escaping what RFC 8259 asks
 // for; bytes above 127 go out as they are. Returns the end, and in *high
-// whether any byte was above 127.
+// whether any byte was above 127. Eight plain bytes at a time are copied
+// whole.
 char* put_escaped(char* out, std::string_view text, bool* high) {
-    bool any_high = false;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (PLAIN[byte]) {
-            *out++ = c;
+    unsigned high_bits = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (; end - p >= 8; p += 8) {
+        if (!needs_escape_care(word_scan::load_word(p))) {
+            std::memcpy(out, p, 8);
+            out += 8;
             continue;
         }
-        if (byte >= 0x80) {
-            any_high = true;
-            *out++ = c;
-            continue;
-        }
-        *out++ = '\\';
-        switch (byte) {
-        case '"': *out++ = '"'; break;
-        case '\\': *out++ = '\\'; break;
-        case '\b': *out++ = 'b'; break;
-        case '\f': *out++ = 'f'; break;
-        case '\n': *out++ = 'n'; break;
-        case '\r': *out++ = 'r'; break;
-        case '\t': *out++ = 't'; break;
-        default:
-            out = put_text(out, "u00");
-            *out++ = HEX_DIGITS[byte >> 4];
-            *out++ = HEX_DIGITS[byte & 15];
-        }
+        for (int k = 0; k < 8; ++k)
+            out = put_escaped_byte(out, p[k], high_bits);
     }
-    *high = any_high;
+    for (; p != end; ++p)
+        out = put_escaped_byte(out, *p, high_bits);
+    *high = (high_bits & 0x80) != 0;
     return out;
 }
 
@@ -82,8 +126,9 @@ char* put_text_value(char* out, std::string_view text) {
     return put_text(out, "\"}");
 }
 
-// Each escaped byte takes at most 6 characters; the rest is names and numbers.
-static_assert(JSON_LINE_MAX >= 140 + 6 * (32 + 43) + 8 * NUMBER_TEXT_MAX);
+// Each escaped byte takes at most 6 characters, and its whole table entry of
+// 8 is stored; the rest is names and numbers.
+static_assert(JSON_LINE_MAX >= 140 + 6 * (32 + 43) + (8 - 6) + 8 * NUMBER_TEXT_MAX);
 
 }  // namespace
 
