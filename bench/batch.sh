@@ -15,7 +15,8 @@
 #
 # bin-dir holds hvlic-batch and hvlic (default build/bench, made by
 # cmake --preset bench && cmake --build --preset bench). Environment: COUNT
-# (1000000), SAMPLE (2000), REPS (5), RSS_RUNS (5).
+# (1000000), SAMPLE (2000), REPS (5), RSS_RUNS (5), SHAPE (random, or typical:
+# license-like values, see bench/make_licenses.py).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +25,7 @@ count=${COUNT:-1000000}
 sample=${SAMPLE:-2000}
 reps=${REPS:-5}
 rss_runs=${RSS_RUNS:-5}
+shape=${SHAPE:-random}
 small=1000
 
 for tool in /usr/bin/time base64 xargs python3; do
@@ -35,7 +37,9 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 "$root/bench/make_licenses.py" "$count" >"$work/licenses.txt"
+shape_option=()
+[[ $shape == typical ]] && shape_option=(--typical)
+python3 "$root/bench/make_licenses.py" "${shape_option[@]}" "$count" >"$work/licenses.txt"
 head -n "$small" "$work/licenses.txt" >"$work/small.txt"
 head -n "$sample" "$work/licenses.txt" >"$work/sample.txt"
 
@@ -103,7 +107,7 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 echo "machine:  $(uname -srm), $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
 echo "load:     $load_before before, $load_after after (1, 5, 15 min)"
-echo "input:    $count texts, $(stat -c %s "$work/licenses.txt") bytes; xargs sample $sample texts"
+echo "input:    $count texts ($shape values), $(stat -c %s "$work/licenses.txt") bytes; xargs sample $sample texts"
 echo "runs:     $reps rounds, medians; peak RSS median of $rss_runs runs"
 echo
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
