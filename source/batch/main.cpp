@@ -34,8 +34,8 @@ constexpr std::size_t INPUT_BUFFER_SIZE = std::size_t{64} * 1024;
 constexpr std::size_t OUTPUT_BUFFER_SIZE = std::size_t{64} * 1024;
 
 void usage_error(const char* problem, const char* what) {
-    (void)std::fprintf(stderr, "%s: %s '%s'\nTry '%s --help' for more information.\n", PROGRAM, problem,
-                 what, PROGRAM);
+    (void)std::fprintf(stderr, "%s: %s '%s'\nTry '%s --help' for more information.\n", PROGRAM,
+                       problem, what, PROGRAM);
 }
 
 void print_help() {
@@ -109,7 +109,7 @@ bool filter(run_state& run, int fd, const char* name) {
             char problem[PROBLEM_TEXT_MAX];
             const char* problem_end = write_problem_text(problem, check, current.length);
             (void)std::fprintf(stderr, "%s: %s:%" PRIu64 ": %.*s\n", PROGRAM, name, number,
-                         static_cast<int>(problem_end - problem), problem);
+                               static_cast<int>(problem_end - problem), problem);
             run.refused = true;
         }
         run.out.used = static_cast<std::size_t>(place - run.out.buffer);
@@ -209,7 +209,8 @@ int main(int argc, char** argv) {
     if (run.output_error != 0) {
         // A reader that went away wants no more output and no message.
         if (run.output_error != EPIPE)
-            (void)std::fprintf(stderr, "%s: standard output: %s\n", PROGRAM, std::strerror(run.output_error));
+            (void)std::fprintf(stderr, "%s: standard output: %s\n", PROGRAM,
+                               std::strerror(run.output_error));
         return EXIT_TROUBLE;
     }
     if (run.trouble)
