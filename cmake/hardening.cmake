@@ -15,8 +15,8 @@
 # Sanitizer, fuzz and coverage builds keep everything but _FORTIFY_SOURCE,
 # whose checking wrappers hide accesses from AddressSanitizer's interceptors.
 #
-# HVLIC_HARDENING_COMPILE_OPTIONS and HVLIC_HARDENING_LINK_OPTIONS hold the
-# lists, for targets that reset their options (the benchmarks' plain floor).
+# A target that must stay unhardened (the benchmarks' plain floor) resets its
+# COMPILE_OPTIONS and LINK_OPTIONS and sets HVLIC_UNHARDENED.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 set(HVLIC_HARDENING_COMPILE_OPTIONS

@@ -49,27 +49,16 @@ if(HVLIC_COVERAGE)
     set(HVLIC_PROFILE_DIR ${PROJECT_BINARY_DIR}/profiles)
     file(REMOVE_RECURSE ${HVLIC_PROFILE_DIR})
 
-    # Collects the executables of a directory and of all directories below it.
-    function(_hvlic_executables dir out)
-        set(found)
-        get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    # Runs once the whole project is defined, so every executable is known.
+    function(_hvlic_add_coverage_report)
+        hvlic_targets_below(${PROJECT_SOURCE_DIR} targets)
+        set(executables)
         foreach(target IN LISTS targets)
             get_target_property(type ${target} TYPE)
             if(type STREQUAL "EXECUTABLE")
-                list(APPEND found ${target})
+                list(APPEND executables ${target})
             endif()
         endforeach()
-        get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-        foreach(subdir IN LISTS subdirs)
-            _hvlic_executables(${subdir} below)
-            list(APPEND found ${below})
-        endforeach()
-        set(${out} ${found} PARENT_SCOPE)
-    endfunction()
-
-    # Runs once the whole project is defined, so every executable is known.
-    function(_hvlic_add_coverage_report)
-        _hvlic_executables(${PROJECT_SOURCE_DIR} executables)
         # llvm-cov takes the first executable bare, the others after -object.
         set(objects)
         foreach(target IN LISTS executables)
