@@ -45,14 +45,14 @@ def typical_key(rng):
 
 
 def typical_numbers(rng, n):
-    """category, type and the four numbers of n records, as struct would pack them."""
-    out = bytearray()
+    """category and type, and the four numbers, of n records as struct packs them."""
+    small, numbers = bytearray(), bytearray()
     for _ in range(n):
         start = rng.randint(1577836800, 2208988800)
-        out += struct.pack("<BB", rng.randrange(10), rng.randrange(4))
-        out += struct.pack("<iiQQ", rng.randrange(10000), rng.randrange(10000), start,
-                           start + rng.randint(86400, 5 * 365 * 86400))
-    return bytes(out)
+        small += struct.pack("<BB", rng.randrange(10), rng.randrange(4))
+        numbers += struct.pack("<iiQQ", rng.randrange(10000), rng.randrange(10000), start,
+                               start + rng.randint(86400, 5 * 365 * 86400))
+    return bytes(small), bytes(numbers)
 
 
 def main():
@@ -72,9 +72,7 @@ def main():
         # opaque_block (64 bytes), category and type (2), the four numbers (24).
         opaque = rng.randbytes(64 * n)
         if typical:
-            packed = typical_numbers(rng, n)
-            small, numbers = (b"".join(packed[26 * i + j:26 * i + j + w] for i in range(n))
-                              for j, w in ((0, 2), (2, 24)))
+            small, numbers = typical_numbers(rng, n)
         else:
             small, numbers = rng.randbytes(2 * n), rng.randbytes(24 * n)
         records = b"".join(
