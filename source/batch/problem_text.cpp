@@ -19,7 +19,8 @@ char* write_problem_text(char* out, const hv::hv_text_check& check, std::size_t 
         return put_text(out, " is not a multiple of 4");
     case hv_text_verdict::OUTSIDE_ALPHABET:
         out = put_text(out, "character outside the alphabet at column ");
-        return put_number(out, std::uint64_t{check.position} + 1);
+        out = put_number(out, std::uint64_t{check.position} + 1);
+        break;
     }
     return out;
 }
