@@ -13,3 +13,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+# A packager's flags are for the host (-fstack-clash-protection and
+# -fcf-protection are errors for wasm32, -g would land in the page): none of
+# them reach this build, not even the compiler check.
+set(ENV{CFLAGS} "")
+set(ENV{CXXFLAGS} "")
+set(ENV{CPPFLAGS} "")
+set(ENV{LDFLAGS} "")
