@@ -9,7 +9,7 @@
   const SLICE_MS = 12;          // work between two yields to the browser
   const FORM_MAX = 512;         // HVLIC_FORM_MAX
   const TEXT_MAX = 220;         // HVLIC_TEXT_MAX
-  const HELD_MAX = TEXT_MAX + 2;
+  const HELD_MAX = 512;         // bytes of a line held for the table and its hints
   const DATE_LIMIT = 8640000000000n;  // seconds that a Date still holds
   const FORMS = [
     { suffix: "txt", type: "text/plain" },
@@ -472,12 +472,17 @@
   }
 
   function readFile(file) {
+    walk++;
+    document.body.dataset.state = "busy";
     file.arrayBuffer().then((buffer) => {
       const bytes = new Uint8Array(buffer);
       state.source = { bytes, name: file.name };
       ui.input.value = utf8.decode(bytes);
       run();
-    }, () => { ui.status.textContent = `${file.name} could not be read.`; });
+    }, () => {
+      ui.status.textContent = `${file.name} could not be read.`;
+      document.body.dataset.state = "ready";
+    });
   }
 
   // ---- Copy and download ----
