@@ -183,6 +183,8 @@ check_static_hardening() {
 
 echo "-- man pages"
 for page in man/*.[13]; do
+    # A link page (.so) is read through the page it names.
+    grep -q '^\.so ' "$page" && continue
     warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on $page"
     [ -z "$warnings" ] || fail "groff warnings for $page:
 $warnings"
