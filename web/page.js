@@ -10,6 +10,10 @@
   const FORM_MAX = 512;         // HVLIC_FORM_MAX
   const TEXT_MAX = 220;         // HVLIC_TEXT_MAX
   const HELD_MAX = 512;         // bytes of a line held for the table and its hints
+  // Characters of a text box that the page hides rather than shows: browsers
+  // take seconds to lay out a box of 100,000 lines, during which the page
+  // stands still.
+  const LARGE_TEXT = 1 << 20;
   const DATE_LIMIT = 8640000000000n;  // seconds that a Date still holds
   const FORMS = [
     { suffix: "txt", type: "text/plain" },
@@ -37,6 +41,7 @@
   let module;   // exports of the instance
   let layout;   // fixed places in its memory
   let walk = 0; // number of the newest walk over the input; older ones stop
+  let boxShown = false;  // shown on request although large
   // The input as the module last read it, and what came of it.
   const state = {
     source: { text: "" },  // { text } from the box, or { bytes, name } from a file
@@ -466,9 +471,39 @@
     document.body.dataset.state = "ready";
   }
 
+  // Hides a large text box (it still holds its text), or shows it again.
+  function fitBox(length = ui.input.value.length) {
+    if (length <= LARGE_TEXT) boxShown = false;
+    const hide = length > LARGE_TEXT && !boxShown;
+    const focused = document.activeElement === ui.input;
+    ui.dropZone.classList.toggle("large", hide);
+    $("large-input").hidden = !hide;
+    if (hide) {
+      $("large-input-text").textContent = `The text box holds ${length.toLocaleString("en")} ` +
+        "characters. It is hidden while it holds this much, which keeps the page quick; " +
+        "every line is decoded below.";
+      if (focused) $("show-input").focus();
+    }
+  }
+
   function readText(text) {
+    fitBox();
     state.source = { text };
     run();
+  }
+
+  // A large paste goes into the box after the box is hidden, so that the
+  // browser never lays it out.
+  function paste(event) {
+    const text = event.clipboardData?.getData("text/plain") ?? "";
+    const box = ui.input;
+    const before = box.value.slice(0, box.selectionStart);
+    const after = box.value.slice(box.selectionEnd);
+    if (before.length + text.length + after.length <= LARGE_TEXT) return;
+    event.preventDefault();
+    fitBox(before.length + text.length + after.length);
+    box.value = before + text + after;
+    readText(box.value);
   }
 
   function readFile(file) {
@@ -478,6 +513,7 @@
       const bytes = new Uint8Array(buffer);
       state.source = { bytes, name: file.name };
       ui.input.value = utf8.decode(bytes);
+      fitBox();
       run();
     }, () => {
       ui.status.textContent = `${file.name} could not be read.`;
@@ -521,6 +557,12 @@
 
   function listen() {
     ui.input.addEventListener("input", () => readText(ui.input.value));
+    ui.input.addEventListener("paste", paste);
+    $("show-input").addEventListener("click", () => {
+      boxShown = true;
+      fitBox();
+      ui.input.focus();
+    });
     $("sample").addEventListener("click", () => {
       ui.input.value = $("sample").dataset.sample;
       readText(ui.input.value);

@@ -47,6 +47,18 @@ async function feed(testCase) {
     const chooser = document.getElementById("file");
     chooser.files = files.files;
     chooser.dispatchEvent(new Event("change", { bubbles: true }));
+  } else if (testCase.paste) {
+    // As a browser pastes: the event, with the text on its clipboard, into
+    // an empty box.
+    input.value = "";
+    const clipboard = new DataTransfer();
+    clipboard.setData("text/plain", testCase.text);
+    const event = new ClipboardEvent("paste", { clipboardData: clipboard, bubbles: true,
+                                                cancelable: true });
+    if (input.dispatchEvent(event)) {
+      input.value = testCase.text;  // the page left the paste to the browser
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    }
   } else {
     input.value = testCase.text;
     input.dispatchEvent(new Event("input", { bubbles: true }));
@@ -55,6 +67,7 @@ async function feed(testCase) {
 }
 
 async function hvlicHarness(cases) {
+  const input = document.getElementById("input");
   await settled();
   const results = [];
   for (const testCase of cases) {
@@ -68,6 +81,7 @@ async function hvlicHarness(cases) {
       csvBytes: await downloaded("download-csv"),
       rows: Array.from(body.rows, (row) => row.textContent),
       markup: document.querySelectorAll("#records img, #records script, #form *").length,
+      boxHidden: getComputedStyle(input).display === "none",
       forms: {},
     };
     for (const line of testCase.forms ?? []) {

@@ -75,9 +75,9 @@ REFUSED = [
 MIXED = [*DECODED, *REFUSED, SAMPLE]
 
 
-def text_case(name, lines, forms=()):
+def text_case(name, lines, forms=(), paste=False):
     text = b"\n".join(lines).decode()
-    return {"name": name, "text": text, "forms": list(forms),
+    return {"name": name, "text": text, "forms": list(forms), "paste": paste,
             "expect": text.replace("\r\n", "\n").encode()}
 
 
@@ -97,7 +97,11 @@ CASES = [
               forms=[0, 2]),
     text_case("more lines than the table shows", [SAMPLE, b"AAAA", b""] * 84, forms=[0]),
     text_case("nothing", []),
+    text_case("a small paste", [b"AAAA", SAMPLE], paste=True),
+    # Over a mebibyte: the box is hidden, the page decodes what it holds.
+    text_case("a large paste", [SAMPLE, b"AAAA" * 30] * 4000, forms=[0], paste=True),
 ]
+LARGE = ("a large paste",)
 
 # (case, line, texts the row must show)
 ROW_TEXTS = [
@@ -164,6 +168,7 @@ def compare(browser, results):
         check(len(got["rows"]) == min(want["lines"], ROWS_SHOWN),
               f"{where}: {len(got['rows'])} rows for {want['lines']} lines")
         check(got["markup"] == 0, f"{where}: a license value became markup")
+        check(got["boxHidden"] == (name in LARGE), f"{where}: box hidden: {got['boxHidden']}")
         for line, forms in want["forms"].items():
             shown = got["forms"].get(line, [])
             for form, output in enumerate(forms):
