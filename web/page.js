@@ -289,10 +289,14 @@
   function timeCell(text) {
     const cell = element("td", "", text);
     const seconds = BigInt(text);
-    const date = seconds <= DATE_LIMIT
-      ? new Date(Number(seconds) * 1000).toISOString().replace(".000Z", "Z")
-      : "beyond the date range";
-    cell.append(element("span", "date", `as seconds since 1970: ${date}`));
+    const reading = element("span", "date", "as seconds since 1970:");
+    if (seconds <= DATE_LIMIT) {
+      const date = new Date(Number(seconds) * 1000).toISOString().replace(".000Z", "Z");
+      reading.append(Object.assign(element("time", "", date), { dateTime: date }));
+    } else {
+      reading.append(element("time", "", "beyond the date range"));
+    }
+    cell.append(reading);
     return cell;
   }
 
