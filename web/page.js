@@ -430,7 +430,16 @@
     const mine = ++walk;
     document.body.dataset.state = "busy";
     ui.status.textContent = "Decoding\u2026";
-    const length = placeInput();
+    let length;
+    let notice = "";
+    try {
+      length = placeInput();
+    } catch (error) {
+      // Memory.grow refuses: more than the browser gives a page.
+      state.source = { text: "" };
+      notice = `This input is too large for the browser to hold twice: ${error}`;
+      length = placeInput();
+    }
     module.page_run_start(layout.run, layout.input, length);
     const jsonl = [];
     const csv = [memory().slice(layout.csvHeader,
@@ -469,7 +478,7 @@
     state.pageStart = state.selected - state.selected % PAGE_SIZE;
     showPage();
     const from = state.source.name ? `${state.source.name} (${length} bytes): ` : "";
-    ui.status.textContent = lines === 0 ? "" : `${from}${lines.toLocaleString("en")} ` +
+    ui.status.textContent = notice || lines === 0 ? notice : `${from}${lines.toLocaleString("en")} ` +
       `line${lines === 1 ? "" : "s"}, ${(lines - refused).toLocaleString("en")} decoded, ` +
       `${refused.toLocaleString("en")} refused.`;
     document.body.dataset.state = "ready";
@@ -580,15 +589,17 @@
       if (ui.file.files.length) readFile(ui.file.files[0]);
       ui.file.value = "";
     });
+    // A file dropped anywhere on the page is read, rather than opened by the
+    // browser in the page's place.
     for (const type of ["dragenter", "dragover"]) {
-      ui.dropZone.addEventListener(type, (event) => {
+      document.addEventListener(type, (event) => {
         if (!event.dataTransfer?.types.includes("Files")) return;
         event.preventDefault();
         ui.dropZone.classList.add("dragging");
       });
     }
-    ui.dropZone.addEventListener("dragleave", () => ui.dropZone.classList.remove("dragging"));
-    ui.dropZone.addEventListener("drop", (event) => {
+    document.addEventListener("dragleave", () => ui.dropZone.classList.remove("dragging"));
+    document.addEventListener("drop", (event) => {
       ui.dropZone.classList.remove("dragging");
       if (!event.dataTransfer?.files.length) return;
       event.preventDefault();
@@ -613,7 +624,9 @@
       const wanted = Number(ui.goToLine.value);
       if (Number.isInteger(wanted) && wanted >= 1) select(wanted - 1, true);
     });
-    ui.formNumber.addEventListener("change", showForm);
+    ui.formNumber.addEventListener("change", () => {
+      if (document.body.dataset.state === "ready") showForm();
+    });
 
     const formName = () => `hvlic-line-${state.selected + 1}.${FORMS[Number(ui.formNumber.value)].suffix}`;
     $("copy-form").addEventListener("click", () => copy(ui.form.textContent, "hvlic output"));
