@@ -17,7 +17,12 @@
 #include "problem_text.h"
 #include "record_values.h"
 
+// An export of the module; a host build (for analysers) exports nothing.
+#if defined(__wasm__)
 #define PAGE_EXPORT(name) [[clang::export_name(#name)]]
+#else
+#define PAGE_EXPORT(name)
+#endif
 
 namespace {
 
