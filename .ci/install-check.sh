@@ -20,10 +20,12 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 remove_packages() {
-    local p
+    local p present=()
     for p in "${packages[@]}"; do
-        if installed "$p"; then dpkg -r "$p" >/dev/null; fi
+        if installed "$p"; then present+=("$p"); fi
     done
+    # One call: dpkg orders the removals by their dependencies.
+    if ((${#present[@]})); then dpkg -r "${present[@]}" >/dev/null; fi
 }
 cleanup() {
     remove_packages || true
