@@ -20,10 +20,12 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 remove_packages() {
-    local p
+    local p present=()
     for p in "${packages[@]}"; do
-        if installed "$p"; then dpkg -r "$p" >/dev/null; fi
+        if installed "$p"; then present+=("$p"); fi
     done
+    # One call: dpkg orders the removals by their dependencies.
+    if ((${#present[@]})); then dpkg -r "${present[@]}" >/dev/null; fi
 }
 cleanup() {
     remove_packages || true
@@ -141,13 +143,20 @@ check_installed() {
     gcc "${c_flags[@]}" $(env "${pc_env[@]}" pkg-config --cflags hvlic) examples/c/hvlic_show.c \
         "$prefix/$libdir/libhvlic.a" -o "$tmp/c-static-$name"
     readelf -d "$tmp/c-static-$name" | grep -q 'libhvlic' && fail "the archive-linked C program needs libhvlic"
+    # find_package(hvlic) gives the shared library as hvlic::hvlic.
+    cmake -S examples/c -B "$tmp/c-cmake-$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        "${cmake_args[@]}" >/dev/null
+    cmake --build "$tmp/c-cmake-$name" >/dev/null
+    readelf -d "$tmp/c-cmake-$name/hvlic_show" | grep -q 'NEEDED.*libhvlic\.so\.1' ||
+        fail "the C program built with find_package does not use libhvlic.so.1"
     local tree=()
     if [ "$prefix" != /usr ]; then
         tree=(--build-tree "$prefix/include" "$prefix/$libdir")
         run_env=(LD_LIBRARY_PATH="$prefix/$libdir")
     fi
     env "${run_env[@]}" python3 tests/consumers_test.py "$prefix/bin/hvlic" examples/license.txt \
-        "$tmp/c-shared-$name" "$tmp/c-static-$name" "${tree[@]}" >/dev/null ||
+        "$tmp/c-shared-$name" "$tmp/c-static-$name" "$tmp/c-cmake-$name/hvlic_show" \
+        "${tree[@]}" >/dev/null ||
         fail "a consumer of the C interface printed something else than hvlic"
 
     expect_output "$batch_expected" "$prefix/bin/hvlic-batch" --format=csv examples/license.txt

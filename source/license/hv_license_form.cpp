@@ -26,13 +26,17 @@ std::size_t _hvlic_form(const hv_license_t& license, std::int32_t format,
     const int key_max = sizeof license.package_key;
     const char* key = license.package_key;
 
+    // Every form takes the values in record order; the format strings stay
+    // literals at the calls, so the compiler checks them against the values.
+#define HV_FORM_VALUES \
+    category, type, sn, resource_unit, available_unit, start_time, end_time, key_max, key
+
     int length = 0;
     switch (format) {
     case HVLIC_FORMAT_PLAIN:
         length = std::snprintf(out, sizeof out,
                                "%u %u %s %" PRId32 " %" PRId32 " %" PRIu64 " %" PRIu64 " %.*s\n",
-                               category, type, sn, resource_unit, available_unit, start_time,
-                               end_time, key_max, key);
+                               HV_FORM_VALUES);
         break;
     case HVLIC_FORMAT_XML:
         length = std::snprintf(out, sizeof out,
@@ -46,8 +50,7 @@ std::size_t _hvlic_form(const hv_license_t& license, std::int32_t format,
                                "<end_time>%" PRIu64 "</end_time>\n"
                                "<package_key>%.*s</package_key>\n"
                                "</hv_license>\n",
-                               category, type, sn, resource_unit, available_unit, start_time,
-                               end_time, key_max, key);
+                               HV_FORM_VALUES);
         break;
     case HVLIC_FORMAT_JSON:
         length = std::snprintf(out, sizeof out,
@@ -61,12 +64,12 @@ std::size_t _hvlic_form(const hv_license_t& license, std::int32_t format,
                                "    \"end_time\": %" PRIu64 ",\n"
                                "    \"package_key\": \"%.*s\"\n"
                                "}\n",
-                               category, type, sn, resource_unit, available_unit, start_time,
-                               end_time, key_max, key);
+                               HV_FORM_VALUES);
         break;
     default:
         break;
     }
+#undef HV_FORM_VALUES
     // Every value has a bounded width, so no form reaches the buffer's end
     // (the longest, JSON with every field at its widest, is 317 bytes).
     if (length <= 0) {
