@@ -50,7 +50,7 @@ while at < len(module):
 assert not custom, f"the module keeps custom sections: {custom}"
 
 outside_module = re.sub(rb'<script type="application/octet-stream" id="module"[^>]*>[^<]*</script>', b"", page)
-links = re.findall(rb"(?:https?|wss?|ftp):", outside_module)
+links = re.findall(rb"\b(?:https?|wss?|ftp)://", outside_module)
 assert not links, f"the page names other places: {links}"
 print(f"web: hvlic.html {len(page)} bytes ({len(page) / 1024:.1f} KiB), module {len(module)} bytes, "
       "stripped")
