@@ -84,6 +84,20 @@ async function hvlicHarness(cases) {
       boxHidden: getComputedStyle(input).display === "none",
       forms: {},
     };
+    if (testCase.pages) {
+      // The next hundred lines, then the last line by number.
+      const lines = () => Array.from(body.rows, (row) => Number(row.dataset.line));
+      const shownLine = () => document.getElementById("selected-line").textContent;
+      document.getElementById("next-page").click();
+      result.pages = [{ lines: lines(), selected: shownLine() }];
+      const goTo = document.getElementById("go-to-line");
+      goTo.value = String(testCase.pages);
+      goTo.dispatchEvent(new Event("change", { bubbles: true }));
+      result.pages.push({ lines: lines(), selected: shownLine(),
+                          form: document.getElementById("form").textContent });
+      goTo.value = "1";
+      goTo.dispatchEvent(new Event("change", { bubbles: true }));
+    }
     for (const line of testCase.forms ?? []) {
       body.querySelector(`tr[data-line="${line}"]`).click();
       const select = document.getElementById("form-number");

@@ -95,7 +95,8 @@ CASES = [
               b"\r\n".join(MIXED + [b"AB\x00D", b"AB\xffD", b"\xef\xbb\xbf" + SAMPLE, b"AAAA\r",
                                     b"\r", b"\xff" * 300]) + b"\r\n",
               forms=[0, 2]),
-    text_case("more lines than the table shows", [SAMPLE, b"AAAA", b""] * 84, forms=[0]),
+    dict(text_case("more lines than the table shows", [SAMPLE, b"AAAA", b""] * 84, forms=[0]),
+         pages=251),
     text_case("nothing", []),
     text_case("a small paste", [b"AAAA", SAMPLE], paste=True),
     # Over a mebibyte: the box is hidden, the page decodes what it holds.
@@ -175,6 +176,11 @@ def compare(browser, results):
                 ok = (form < len(shown) and base64.b64decode(shown[form]["bytes"]) == output
                       and shown[form]["text"] == output.decode(errors="replace"))
                 check(ok, f"{where}: line {int(line) + 1}, form {form} differs from hvlic's")
+    paged = by_name.get("more lines than the table shows", {}).get("pages")
+    want = [{"lines": list(range(100, 200)), "selected": "101"},
+            {"lines": list(range(200, 251)), "selected": "251",
+             "form": "0 0  0 0 0 0 \n"}]
+    check(paged == want, f"{browser}: pages of 251 lines: {str(paged)[:300]}")
     for name, line, texts in ROW_TEXTS:
         rows = by_name.get(name, {}).get("rows", [])
         row = rows[line] if line < len(rows) else ""
