@@ -82,6 +82,9 @@ async function hvlicHarness(cases) {
       rows: Array.from(body.rows, (row) => row.textContent),
       markup: document.querySelectorAll("#records img, #records script, #form *").length,
       boxHidden: getComputedStyle(input).display === "none",
+      // What the page may leave behind: nothing stored, nothing in the address.
+      left: { stored: localStorage.length + sessionStorage.length, cookie: document.cookie,
+              address: location.href },
       forms: {},
     };
     if (testCase.pages) {

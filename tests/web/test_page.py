@@ -169,6 +169,8 @@ def compare(browser, results):
         check(len(got["rows"]) == min(want["lines"], ROWS_SHOWN),
               f"{where}: {len(got['rows'])} rows for {want['lines']} lines")
         check(got["markup"] == 0, f"{where}: a license value became markup")
+        check(got["left"] == {"stored": 0, "cookie": "", "address": f"file://{PAGE}"},
+              f"{where}: the page left {got['left']}")
         check(got["boxHidden"] == (name in LARGE), f"{where}: box hidden: {got['boxHidden']}")
         for line, forms in want["forms"].items():
             shown = got["forms"].get(line, [])
