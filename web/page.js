@@ -319,6 +319,9 @@
           : ", not UTF-8") + "."));
     } else if (line.verdict === VERDICT.tooLong) {
       cell.append(element("span", "character", ` (this line has ${line.length} bytes)`));
+      cell.append(element("span", "line-text"));
+      cell.lastChild.append(visible(line.bytes));
+      if (line.length > line.bytes.length) cell.lastChild.append("\u2026");
     }
     const hint = pasteHint(i, line);
     if (hint) cell.append(element("span", "hint", hint));
