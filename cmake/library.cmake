@@ -41,7 +41,10 @@ target_compile_definitions(hvlic_shared PRIVATE HVLIC_BUILDING_LIBRARY)
 # Debug info lets the ABI check see the structs' members; packages and
 # `cmake --install --strip` strip it from the installed file.
 target_compile_options(hvlic_shared PRIVATE -fno-exceptions -fno-rtti -g)
-target_link_options(hvlic_shared PRIVATE LINKER:--version-script=${HVLIC_SYMBOL_MAP})
+# CMake still hands the C driver the C++ runtime libraries that it found for
+# C++; --as-needed drops them, and the shared_library test checks that
+# nothing but the C library is left.
+target_link_options(hvlic_shared PRIVATE LINKER:--version-script=${HVLIC_SYMBOL_MAP} LINKER:--as-needed)
 if(NOT (HVLIC_SANITIZE OR HVLIC_BUILD_FUZZ OR HVLIC_COVERAGE))
     # Instrumented builds leave their runtime's symbols to the executable.
     target_link_options(hvlic_shared PRIVATE LINKER:--no-undefined)

@@ -79,6 +79,14 @@ def main():
 
     failures = 0
     for program in c_programs:
+        if "static" in os.path.basename(program):
+            dynamic = subprocess.run(["readelf", "--dynamic", program], capture_output=True,
+                                     text=True, check=True).stdout
+            runtime = [lib for lib in ("libstdc++", "libhvlic") if lib in dynamic]
+            if runtime:
+                failures += 1
+                print(f"FAIL {os.path.basename(program)} needs {runtime}: not linked to the archive "
+                      "by the C compiler alone")
         argv, _ = command(program, [license_file])
         status, out, err = run(argv)
         name = os.path.basename(program)
