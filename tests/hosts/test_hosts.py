@@ -44,7 +44,7 @@ HOSTS = ("host1", "host2")
 PR_SET_PDEATHSIG = 1
 SSHD = "/usr/sbin/sshd"  # sshd re-executes itself and wants an absolute path
 # Status 1 is refused lines, not a failed job: only other failures retry a block.
-REMOTE = "./hvlic-batch {options}; status=$?; [ $status -le 1 ] || exit $status"
+REMOTE = "./hvlic-batch {options}; s=$?; [ $s -le 1 ] || exit $s"
 
 
 def skip_reason():
