@@ -20,7 +20,8 @@ bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 }  // namespace
 
-long read_waiting(int fd, char* buffer, std::size_t capacity, const volatile std::sig_atomic_t* stop) {
+long read_waiting(int fd, char* buffer, std::size_t capacity,
+                  const volatile std::sig_atomic_t* stop) {
     for (;;) {
         const ssize_t n = read(fd, buffer, capacity);
         if (n >= 0)

@@ -10,7 +10,8 @@
 // Up to capacity bytes from fd: the count, 0 at the end of the input, or
 // -errno on failure. An interrupted read is tried again unless *stop is set;
 // then it returns -EINTR.
-long read_waiting(int fd, char* buffer, std::size_t capacity, const volatile std::sig_atomic_t* stop);
+long read_waiting(int fd, char* buffer, std::size_t capacity,
+                  const volatile std::sig_atomic_t* stop);
 
 // All `size` bytes to fd, however many calls it takes. Returns 0, or the errno
 // of the failure. An interrupted write goes on: the write under way finishes.

@@ -6,7 +6,8 @@ namespace {
 
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
-// A signal handler can reach nothing else: the one flag of the program.
+// A signal handler can reach nothing but a static: the one flag of the program.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 volatile std::sig_atomic_t caught = 0;
 
 void note_signal(int number) { caught = number; }
@@ -19,7 +20,7 @@ void catch_unless_ignored(int number) {
     wanted.sa_handler = note_signal;
     sigemptyset(&wanted.sa_mask);
     // No SA_RESTART: a blocked read returns, so that the run can stop.
-    wanted.sa_flags = SA_RESETHAND;
+    wanted.sa_flags = static_cast<int>(SA_RESETHAND);
     (void)sigaction(number, &wanted, nullptr);
 }
 
