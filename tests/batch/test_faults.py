@@ -275,23 +275,28 @@ def run_measured(args, stdin, stdout):
 def check_endless_line():
     """64 MiB of NUL bytes without a newline: one refused line, in constant memory."""
     size = 64 * 1024 * 1024
-    if not os.access("/usr/bin/time", os.X_OK):
-        print("FAIL endless line: /usr/bin/time (Debian: time) is not installed")
-        return 1
     failures = 0
     with tempfile.TemporaryFile() as out:
         zeros = subprocess.Popen(["head", "-c", str(size), "/dev/zero"], stdout=subprocess.PIPE)
-        err, status, rss = run_measured([], zeros.stdout, stdout=out)
+        done = subprocess.run(command([]), stdin=zeros.stdout, stdout=out,
+                              stderr=subprocess.PIPE, check=False)
         zeros.stdout.close()
         zeros.wait()
         out.seek(0)
         failures += check("endless line: one refused line",
-                          (out.read(), err, status),
+                          (out.read(), done.stderr, done.returncode),
                           (b'{"error":"' + TOO_LONG + b'"}\n',
                            b"hvlic-batch: -:1: " + TOO_LONG + b"\n", 1))
     if EMULATED or KIND == "sanitize":
         print("skipped endless line's memory: an emulator's or sanitizer's RSS is its own")
         return failures
+    if not os.access("/usr/bin/time", os.X_OK):
+        print("skipped endless line's memory: /usr/bin/time (Debian: time) is not installed")
+        return failures
+    zeros = subprocess.Popen(["head", "-c", str(size), "/dev/zero"], stdout=subprocess.PIPE)
+    _, _, rss = run_measured([], zeros.stdout, subprocess.DEVNULL)
+    zeros.stdout.close()
+    zeros.wait()
     _, _, small_rss = run_measured([], subprocess.DEVNULL, subprocess.DEVNULL)
     # Holding the line would take 64 MiB more; the buffers are 128 KiB.
     failures += check(f"endless line: peak RSS {rss} KiB, {small_rss} KiB for no input",
