@@ -122,7 +122,7 @@ class Host:
             f"AllowUsers {getpass.getuser()}\n"
             "StrictModes no\nPubkeyAuthentication yes\nPasswordAuthentication no\n"
             "KbdInteractiveAuthentication no\nUsePAM no\nPermitRootLogin prohibit-password\n"
-            "PrintMotd no\nPrintLastLog no\nMaxStartups 100\nMaxSessions 100\nLogLevel ERROR\n"
+            "PrintMotd no\nPrintLastLog no\nMaxStartups 100\nMaxSessions 100\nLogLevel INFO\n"
             # Each host's own login directory, as separate machines have:
             # every command, rsync's too, starts there.
             f"SetEnv HOME={self.folder}\n"
@@ -153,6 +153,9 @@ class Host:
                 f"  HostKeyAlias {self.name}\n  UserKnownHostsFile {known_hosts}\n"
                 "  GlobalKnownHostsFile /dev/null\n  StrictHostKeyChecking yes\n"
                 "  BatchMode yes\n  LogLevel ERROR\n")
+
+    def log_tail(self):
+        return (self.folder / "sshd.log").read_text(errors="replace")[-2000:]
 
     def known_host(self):
         kind, key = Path(f"{self.key}.pub").read_text().split()[:2]
@@ -256,6 +259,13 @@ def run_all(folder, batch):
     try:
         for host in hosts:
             host.start()
+            login = subprocess.run(["ssh", "-F", str(folder / "ssh_config"), host.name, "true"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   env=dict(os.environ, HOME=str(folder / "home")), check=False)
+            if login.returncode != 0:
+                print(f"FAIL {host.name}: no SSH login: {login.stdout.decode(errors='replace')}"
+                      f"sshd says:\n{host.log_tail()}")
+                return 1
         source = folder / "licenses.txt"
         refused = make_input(source)
         failures = 0
