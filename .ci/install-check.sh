@@ -15,15 +15,17 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/install-check
 tmp=$(mktemp -d)
-packages=(hvlic libhvlic-dev)
+packages=(hvlic libhvlic1 libhvlic-dev)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 remove_packages() {
-    local p
+    local p present=()
     for p in "${packages[@]}"; do
-        if installed "$p"; then dpkg -r "$p" >/dev/null; fi
+        if installed "$p"; then present+=("$p"); fi
     done
+    # One call: dpkg orders the removals by their dependencies.
+    if ((${#present[@]})); then dpkg -r "${present[@]}" >/dev/null; fi
 }
 cleanup() {
     remove_packages || true
@@ -56,16 +58,28 @@ installed_files() {
 bin/hvlic
 bin/hvlic-batch
 bin/hvlic-make
+include/hvlic.h
 include/hvlic/hv_license_utils.h
 LIBDIR/cmake/hvlic/hvlic-config-version.cmake
 LIBDIR/cmake/hvlic/hvlic-config.cmake
 LIBDIR/cmake/hvlic/hvlic-targets-CONFIG.cmake
 LIBDIR/cmake/hvlic/hvlic-targets.cmake
 LIBDIR/libhvlic.a
+LIBDIR/libhvlic.so
+LIBDIR/libhvlic.so.1
+LIBDIR/libhvlic.so.1.0.0
+LIBDIR/pkgconfig/hvlic++.pc
 LIBDIR/pkgconfig/hvlic.pc
 share/man/man1/hvlic-batch.1
 share/man/man1/hvlic-make.1
 share/man/man1/hvlic.1
+share/man/man3/hvlic.3
+share/man/man3/hvlic_decode.3
+share/man/man3/hvlic_format.3
+share/man/man3/hvlic_make.3
+share/man/man3/hvlic_read_fields.3
+share/man/man3/hvlic_verdict_text.3
+share/man/man3/hvlic_version.3
 LIST
 }
 tools=$(installed_files | sed -n 's|^bin/||p')
@@ -112,11 +126,38 @@ check_installed() {
     expect_output "$consumer_expected" "$tmp/consumer-$name/hvlic-consumer" "$license"
 
     expect_output 1.0.0 env "${pc_env[@]}" pkg-config --modversion hvlic
+    expect_output 1.0.0 env "${pc_env[@]}" pkg-config --modversion hvlic++
     local flags
-    flags=$(env "${pc_env[@]}" pkg-config --cflags --libs hvlic)
+    flags=$(env "${pc_env[@]}" pkg-config --cflags --libs hvlic++)
     # shellcheck disable=SC2086 # the flags are words
     g++ -std=c++20 examples/consumer/main.cpp $flags -o "$tmp/consumer-pc-$name"
     expect_output "$consumer_expected" "$tmp/consumer-pc-$name" "$license"
+
+    # The C interface: C99 against the shared library (pkg-config hvlic) and
+    # against the archive by its path, no C++ runtime; then every language.
+    local c_flags=(-std=c99 -pedantic -Wall -Wextra -Werror) run_env=()
+    flags=$(env "${pc_env[@]}" pkg-config --cflags --libs hvlic)
+    # shellcheck disable=SC2086 # the flags are words
+    gcc "${c_flags[@]}" examples/c/hvlic_show.c $flags -o "$tmp/c-shared-$name"
+    # shellcheck disable=SC2086 # the flags are words
+    gcc "${c_flags[@]}" $(env "${pc_env[@]}" pkg-config --cflags hvlic) examples/c/hvlic_show.c \
+        "$prefix/$libdir/libhvlic.a" -o "$tmp/c-static-$name"
+    readelf -d "$tmp/c-static-$name" | grep -q 'libhvlic' && fail "the archive-linked C program needs libhvlic"
+    # find_package(hvlic) gives the shared library as hvlic::hvlic.
+    cmake -S examples/c -B "$tmp/c-cmake-$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        "${cmake_args[@]}" >/dev/null
+    cmake --build "$tmp/c-cmake-$name" >/dev/null
+    readelf -d "$tmp/c-cmake-$name/hvlic_show" | grep -q 'NEEDED.*libhvlic\.so\.1' ||
+        fail "the C program built with find_package does not use libhvlic.so.1"
+    local tree=()
+    if [ "$prefix" != /usr ]; then
+        tree=(--build-tree "$prefix/include" "$prefix/$libdir")
+        run_env=(LD_LIBRARY_PATH="$prefix/$libdir")
+    fi
+    env "${run_env[@]}" python3 tests/consumers_test.py "$prefix/bin/hvlic" examples/license.txt \
+        "$tmp/c-shared-$name" "$tmp/c-static-$name" "$tmp/c-cmake-$name/hvlic_show" \
+        "${tree[@]}" >/dev/null ||
+        fail "a consumer of the C interface printed something else than hvlic"
 
     expect_output "$batch_expected" "$prefix/bin/hvlic-batch" --format=csv examples/license.txt
 
@@ -124,6 +165,7 @@ check_installed() {
     for page in $tools; do
         zcat -f "$prefix/share/man/man1/$page.1"* | cmp "man/$page.1" - || fail "man page $page.1 differs"
     done
+    zcat -f "$prefix/share/man/man3/hvlic.3"* | cmp man/hvlic.3 - || fail "man page hvlic.3 differs"
 }
 
 # A static-pie executable, which hardening-check cannot judge: a
@@ -149,7 +191,9 @@ check_static_hardening() {
 }
 
 echo "-- man pages"
-for page in man/*.1; do
+for page in man/*.[13]; do
+    # A link page (.so) is read through the page it names.
+    grep -q '^\.so ' "$page" && continue
     warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on $page"
     [ -z "$warnings" ] || fail "groff warnings for $page:
 $warnings"
@@ -186,7 +230,7 @@ done
     fail "dpkg-buildpackage failed"
 }
 grep -q '100% tests passed' "$tmp/build.log" || fail "the package build ran no tests"
-debs=("$tmp"/debs/hvlic_*.deb "$tmp"/debs/libhvlic-dev_*.deb)
+debs=("$tmp"/debs/hvlic_*.deb "$tmp"/debs/libhvlic1_*.deb "$tmp"/debs/libhvlic-dev_*.deb)
 
 echo "-- lintian"
 lintian --fail-on error,warning "$tmp"/debs/hvlic_*.changes
@@ -196,8 +240,13 @@ echo "-- package contents"
 # both are the files cmake --install puts in /usr, man pages compressed, and
 # their documentation directories.
 expected_in() {
+    local runtime='^/usr/lib/[^/]+/libhvlic\.so\.1' tools='^/usr/(bin|share/man/man1)/'
     installed_files | sed "s|LIBDIR|lib/$multiarch|; s|^share/man/.*|&.gz|; s|^|/usr/|" |
-        if [ "$1" = hvlic ]; then grep -E '^/usr/(bin|share/man)/'; else grep -vE '^/usr/(bin|share/man)/'; fi
+        case $1 in
+        hvlic) grep -E "$tools" ;;
+        libhvlic1) grep -E "$runtime" ;;
+        *) grep -vE "$tools|$runtime" ;;
+        esac
     printf '/usr/share/doc/%s/%s\n' "$1" changelog.gz "$1" copyright
 }
 deb_files() {
@@ -217,6 +266,8 @@ dpkg-deb --extract "$tmp"/debs/hvlic_*.deb "$tmp/hvlic-deb"
 for tool in $tools; do
     hardening-check --nocfprotection "$tmp/hvlic-deb/usr/bin/$tool"
 done
+dpkg-deb --extract "$tmp"/debs/libhvlic1_*.deb "$tmp/libhvlic1-deb"
+hardening-check --nocfprotection --nopie "$tmp/libhvlic1-deb/usr/lib/$multiarch/libhvlic.so.1"
 
 echo "-- autopkgtest"
 autopkgtest "${debs[@]}" "$tmp/debs/hvlic" -- null
@@ -237,7 +288,7 @@ for deb in "${debs[@]}"; do
         [ ! -e "$file" ] || fail "$file is left after dpkg -r"
     done < <(deb_files "$deb" | sed 's|CONFIG|none|')
 done
-for dir in /usr/include/hvlic "/usr/lib/$multiarch/cmake/hvlic" /usr/share/doc/hvlic /usr/share/doc/libhvlic-dev; do
+for dir in /usr/include/hvlic "/usr/lib/$multiarch/cmake/hvlic" /usr/share/doc/hvlic /usr/share/doc/libhvlic1 /usr/share/doc/libhvlic-dev; do
     [ ! -e "$dir" ] || fail "$dir is left after dpkg -r"
 done
 echo "install-check passed"

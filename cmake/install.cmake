@@ -9,12 +9,17 @@ set(HVLIC_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 get_property(HVLIC_TOOLS GLOBAL PROPERTY HVLIC_TOOLS)
 install(TARGETS ${HVLIC_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS hvlic_license EXPORT hvlic-targets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS hvlic_license hvlic_shared EXPORT hvlic-targets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES source/license/hvlic.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES source/license/hv_license_utils.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hvlic)
 list(TRANSFORM HVLIC_TOOLS REPLACE "(.+)" "man/\\1.1" OUTPUT_VARIABLE HVLIC_MAN_PAGES)
 install(FILES ${HVLIC_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The C interface's page, and one link page per call (man 3 hvlic_decode).
+file(GLOB HVLIC_MAN3_PAGES ${PROJECT_SOURCE_DIR}/man/*.3)
+install(FILES ${HVLIC_MAN3_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 
 install(EXPORT hvlic-targets NAMESPACE hvlic:: DESTINATION ${HVLIC_CMAKE_DIR})
 configure_package_config_file(cmake/hvlic-config.cmake.in
@@ -28,5 +33,9 @@ install(FILES ${PROJECT_BINARY_DIR}/hvlic-config.cmake
 # cmake --install to any prefix and the package's /usr.
 file(RELATIVE_PATH HVLIC_PC_TO_PREFIX /prefix/${HVLIC_PKGCONFIG_DIR} /prefix)
 string(REGEX REPLACE "/$" "" HVLIC_PC_TO_PREFIX "${HVLIC_PC_TO_PREFIX}")
+# hvlic is the C interface in the shared library; hvlic++ the C++ interface in
+# the archive, named by its path, since -lhvlic finds the shared library first.
 configure_file(cmake/hvlic.pc.in ${PROJECT_BINARY_DIR}/hvlic.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/hvlic.pc DESTINATION ${HVLIC_PKGCONFIG_DIR})
+configure_file(cmake/hvlic++.pc.in ${PROJECT_BINARY_DIR}/hvlic++.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/hvlic.pc ${PROJECT_BINARY_DIR}/hvlic++.pc
+    DESTINATION ${HVLIC_PKGCONFIG_DIR})

@@ -8,6 +8,7 @@
 
 #include "hv_license_utils.h"
 #include "license_fixture.h"
+#include "license_text_cases.h"
 #include "stream_capture.h"
 
 namespace {
@@ -42,34 +43,11 @@ void expect_agreement(const std::string& text, const outcome& counted) {
     EXPECT_EQ(std::memcmp(&license, counted.record, sizeof license), 0);
 }
 
-const std::string FULL = fixture::typical().text();
-
-struct text_case {
-    const char* name;
-    std::string text;
-    hv_text_verdict verdict;
-    std::size_t position;
-};
-
-const text_case CASES[] = {
-    {"220 characters", FULL, hv_text_verdict::OK, 0},
-    {"4 characters", "AAAA", hv_text_verdict::OK, 0},
-    {"empty", "", hv_text_verdict::EMPTY, 0},
-    {"219 characters", FULL.substr(0, 219), hv_text_verdict::LENGTH_NOT_GROUPS, 0},
-    {"221 characters", FULL + "A", hv_text_verdict::TOO_LONG, 0},
-    {"224 characters", FULL + "AAAA", hv_text_verdict::TOO_LONG, 0},
-    // The length is judged before any character.
-    {"3 refused characters", "!!!", hv_text_verdict::LENGTH_NOT_GROUPS, 0},
-    {"228 refused characters", std::string(228, '!'), hv_text_verdict::TOO_LONG, 0},
-    {"refused at 9", FULL.substr(0, 9) + "!" + FULL.substr(10, 2), hv_text_verdict::OUTSIDE_ALPHABET, 9},
-    {"refused at 0 and 5", "-AAAA!AA", hv_text_verdict::OUTSIDE_ALPHABET, 0},
-    {"padding", "AAA=", hv_text_verdict::OUTSIDE_ALPHABET, 3},
-    {"high byte last", FULL.substr(0, 219) + "\xff", hv_text_verdict::OUTSIDE_ALPHABET, 219},
-    {"NUL inside", std::string("AAAA\0AAA", 8), hv_text_verdict::OUTSIDE_ALPHABET, 4},
-};
+using fixture::FULL;
+using fixture::TEXT_CASES;
 
 TEST(DecodeText, Table) {
-    for (const auto& c : CASES) {
+    for (const auto& c : TEXT_CASES) {
         SCOPED_TRACE(c.name);
         const outcome o = decode_counted(c.text);
         EXPECT_EQ(o.check.verdict, c.verdict);

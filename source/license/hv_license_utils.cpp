@@ -13,10 +13,10 @@
 
 #include "hv_license_utils.h"
 
-#include <cinttypes>
 #include <cstring>
 
 #include "hv_base64_groups.h"
+#include "hv_standard_output.h"
 
 namespace hv {
 namespace {
@@ -97,59 +97,11 @@ std::uint8_t _hvlic_decode(const char* text, hv_license_t* license) {
 }
 
 std::uint8_t _hvlic_show(const hv_license_t& license, std::int32_t format) {
-    char sn[sizeof license.sn + 1];
-    std::memcpy(sn, license.sn, sizeof license.sn);
-    sn[sizeof license.sn] = '\0';
-
-    const unsigned category = license.category;
-    const unsigned type = license.type;
-    const auto resource_unit = static_cast<std::int32_t>(hv_load_le32(license.resource_unit));
-    const auto available_unit = static_cast<std::int32_t>(hv_load_le32(license.available_unit));
-    const std::uint64_t start_time = hv_load_le64(license.start_time);
-    const std::uint64_t end_time = hv_load_le64(license.end_time);
-    // package_key may fill its field with no NUL: the precision bounds the read.
-    const int key_max = sizeof license.package_key;
-    const char* key = license.package_key;
-
-    switch (format) {
-    case HVLIC_FORMAT_PLAIN:
-        std::printf("%u %u %s %" PRId32 " %" PRId32 " %" PRIu64 " %" PRIu64 " %.*s\n",
-                    category, type, sn, resource_unit, available_unit, start_time, end_time,
-                    key_max, key);
-        break;
-    case HVLIC_FORMAT_XML:
-        std::printf("<hv_license>\n"
-                    "<category>%u</category>\n"
-                    "<type>%u</type>\n"
-                    "<sn>%s</sn>\n"
-                    "<resource_unit>%" PRId32 "</resource_unit>\n"
-                    "<available_unit>%" PRId32 "</available_unit>\n"
-                    "<start_time>%" PRIu64 "</start_time>\n"
-                    "<end_time>%" PRIu64 "</end_time>\n"
-                    "<package_key>%.*s</package_key>\n"
-                    "</hv_license>\n",
-                    category, type, sn, resource_unit, available_unit, start_time, end_time,
-                    key_max, key);
-        break;
-    case HVLIC_FORMAT_JSON:
-        std::printf("{\n"
-                    "    \"category\": %u,\n"
-                    "    \"type\": %u,\n"
-                    "    \"sn\": \"%s\",\n"
-                    "    \"resource_unit\": %" PRId32 ",\n"
-                    "    \"available_unit\": %" PRId32 ",\n"
-                    "    \"start_time\": %" PRIu64 ",\n"
-                    "    \"end_time\": %" PRIu64 ",\n"
-                    "    \"package_key\": \"%.*s\"\n"
-                    "}\n",
-                    category, type, sn, resource_unit, available_unit, start_time, end_time,
-                    key_max, key);
-        break;
-    default:
+    char form[HV_LICENSE_FORM_MAX];
+    const std::size_t length = _hvlic_form(license, format, form);
+    if (length == 0)
         return 0;
-    }
-    // A full disk or a closed pipe shows only here: printf buffers the form.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (!hv_write_standard_output(form, length)) {
         HVLIC_ERR("standard output write failure");
         return 1;
     }

@@ -105,6 +105,17 @@ constexpr std::uint64_t hv_load_le64(const std::uint8_t* p) {
            static_cast<std::uint64_t>(hv_load_le32(p + 4)) << 32;
 }
 
+// Little-endian stores to any address, on any host: the loads' inverses.
+constexpr void hv_store_le32(std::uint8_t* p, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+constexpr void hv_store_le64(std::uint8_t* p, std::uint64_t value) {
+    hv_store_le32(p, static_cast<std::uint32_t>(value));
+    hv_store_le32(p + 4, static_cast<std::uint32_t>(value >> 32));
+}
+
 // ---------------------------------------------------------------------------
 // Decoding and display
 
@@ -151,11 +162,21 @@ hv_text_verdict _hvlic_text_length_verdict(std::size_t length);
 // is refused. Writes no message.
 hv_text_check _hvlic_decode_text(const char* text, std::size_t length, hv_license_t& license);
 
+// Room for any form of any record, and a NUL.
+inline constexpr std::size_t HV_LICENSE_FORM_MAX = 512;
+
+// Writes the record's eight fields to out in the form selected by format,
+// then a NUL, and returns the form's length without the NUL: 0 for a form
+// number that selects nothing. Text fields are written byte for byte,
+// unescaped. The one place where the forms are spelled out.
+std::size_t _hvlic_form(const hv_license_t& license, std::int32_t format,
+                        char (&out)[HV_LICENSE_FORM_MAX]);
+
 // Writes the record's eight fields to standard output in the form selected by
-// format and flushes. Text fields are written byte for byte, unescaped.
-// Returns 0, also for a form number that selects nothing (which writes
-// nothing), and 1 with a report on standard error when standard output
-// reports a write error.
+// format (_hvlic_form), after whatever the caller's stdout buffer held. A
+// non-blocking standard output is waited for, not given up on. Returns 0,
+// also for a form number that selects nothing (which writes nothing), and 1
+// with a report on standard error when standard output reports a write error.
 std::uint8_t _hvlic_show(const hv_license_t& license, std::int32_t format);
 
 }  // namespace hv

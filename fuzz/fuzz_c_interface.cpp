@@ -1,0 +1,124 @@
+// Fuzz target: the whole C interface on arbitrary bytes.
+//
+// Input: one byte that picks the form number, two bytes of output capacity
+// (little-endian, up to a little past the longest form), then the license
+// text. The text is copied into a buffer of exactly its length, so a read
+// past it is an AddressSanitizer report; every output buffer sits between
+// guard bytes, so a write past a capacity is a failed check.
+//
+// Checks: hvlic_decode's verdict, position and record against the reference
+// model; hvlic_format writes nothing past its capacity, exactly the form or
+// nothing, and the same length every way it is asked; hvlic_make of the
+// fields and opaque block read back gives a text that decodes to the same
+// fields and opaque block (the bytes after a NUL inside a text field are not
+// a field's text and are not carried).
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "hvlic.h"
+
+namespace {
+
+constexpr unsigned char GUARD = 0xA5;
+constexpr std::size_t GUARD_SIZE = 32;
+
+constexpr int FORMS[] = {HVLIC_FORM_PLAIN, HVLIC_FORM_XML, HVLIC_FORM_JSON, 3, -1, INT_MIN, INT_MAX};
+
+bool guards_intact(const std::vector<unsigned char>& buffer, std::size_t written) {
+    for (std::size_t i = 0; i < GUARD_SIZE; ++i)
+        if (buffer[i] != GUARD)
+            return false;
+    for (std::size_t i = GUARD_SIZE + written; i < buffer.size(); ++i)
+        if (buffer[i] != GUARD)
+            return false;
+    return true;
+}
+
+void check_decode(const char* text, std::size_t length, const hvlic_record& record,
+                  hvlic_verdict verdict, std::size_t position) {
+    const std::size_t bad = fuzz::first_outside_alphabet(text, length);
+    hvlic_verdict expected = HVLIC_OK;
+    if (length == 0)
+        expected = HVLIC_EMPTY;
+    else if (length > HVLIC_TEXT_MAX)
+        expected = HVLIC_TOO_LONG;
+    else if (length % 4 != 0)
+        expected = HVLIC_NOT_GROUPS;
+    else if (bad < length)
+        expected = HVLIC_OUTSIDE_ALPHABET;
+    FUZZ_CHECK(verdict == expected);
+    FUZZ_CHECK(position == (expected == HVLIC_OUTSIDE_ALPHABET ? bad : 0));
+
+    const std::size_t filled = expected == HVLIC_OK                 ? length / 4 * 3
+                               : expected == HVLIC_OUTSIDE_ALPHABET ? bad / 4 * 3
+                                                                    : 0;
+    const auto reference = fuzz::reference_decode(text, length);
+    FUZZ_CHECK(reference.size() >= filled);
+    FUZZ_CHECK(std::memcmp(record.bytes, reference.data(), filled) == 0);
+    for (std::size_t i = filled; i < HVLIC_RECORD_SIZE; ++i)
+        FUZZ_CHECK(record.bytes[i] == 0);
+}
+
+void check_format(const hvlic_record& record, int form, std::size_t capacity) {
+    const std::size_t length = hvlic_format(&record, form, nullptr, 0);
+    FUZZ_CHECK(length < HVLIC_FORM_MAX);
+    char whole[HVLIC_FORM_MAX];
+    FUZZ_CHECK(hvlic_format(&record, form, whole, sizeof whole) == length);
+    FUZZ_CHECK(whole[length] == '\0');
+
+    std::vector<unsigned char> buffer(GUARD_SIZE + capacity + GUARD_SIZE, GUARD);
+    char* out = reinterpret_cast<char*>(buffer.data() + GUARD_SIZE);
+    FUZZ_CHECK(hvlic_format(&record, form, out, capacity) == length);
+    const bool fits = length < capacity;
+    FUZZ_CHECK(guards_intact(buffer, fits ? length + 1 : 0));
+    if (fits)
+        FUZZ_CHECK(std::memcmp(out, whole, length + 1) == 0);
+}
+
+void check_make_round_trip(const hvlic_record& record) {
+    hvlic_fields fields;
+    FUZZ_CHECK(hvlic_read_fields(&record, &fields) == 0);
+
+    std::vector<unsigned char> buffer(GUARD_SIZE + HVLIC_TEXT_MAX + 1 + GUARD_SIZE, GUARD);
+    char* text = reinterpret_cast<char*>(buffer.data() + GUARD_SIZE);
+    FUZZ_CHECK(hvlic_make(&fields, record.bytes, text, HVLIC_TEXT_MAX) == -1);
+    FUZZ_CHECK(guards_intact(buffer, 0));
+    FUZZ_CHECK(hvlic_make(&fields, record.bytes, text, HVLIC_TEXT_MAX + 1) == HVLIC_TEXT_MAX);
+    FUZZ_CHECK(guards_intact(buffer, HVLIC_TEXT_MAX + 1));
+    FUZZ_CHECK(text[HVLIC_TEXT_MAX] == '\0');
+
+    hvlic_record again;
+    FUZZ_CHECK(hvlic_decode(text, HVLIC_TEXT_MAX, &again, nullptr) == HVLIC_OK);
+    FUZZ_CHECK(std::memcmp(again.bytes, record.bytes, 64) == 0);
+    hvlic_fields fields_again;
+    FUZZ_CHECK(hvlic_read_fields(&again, &fields_again) == 0);
+    FUZZ_CHECK(std::memcmp(&fields_again, &fields, sizeof fields) == 0);
+}
+
+}  // namespace
+
+// The C interface prints nothing, so there is nothing to quiet.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) { return 0; }
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3)
+        return 0;
+    const int form = FORMS[data[0] % (sizeof FORMS / sizeof FORMS[0])];
+    const std::size_t capacity = (data[1] | std::size_t{data[2]} << 8) % (HVLIC_FORM_MAX + 64);
+    const std::vector<char> text(data + 3, data + size);
+
+    hvlic_record record;
+    std::memset(&record, GUARD, sizeof record);
+    std::size_t position = 12345;
+    const hvlic_verdict verdict = hvlic_decode(text.data(), text.size(), &record, &position);
+    check_decode(text.data(), text.size(), record, verdict, position);
+    FUZZ_CHECK(hvlic_verdict_text(verdict) != nullptr);
+
+    check_format(record, form, capacity);
+    check_make_round_trip(record);
+    return 0;
+}

@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""The shared library's ABI against the released one in abi/: every function,
+struct and enum that a program built against that release uses must be as it
+was. New functions and new enum values are additions and pass.
+
+    abi_test.py BASELINE LIBRARY SOURCE-DIR CXX
+
+First the guard proves that it can fail: the library is rebuilt from a copy of
+the sources with one change planted at a time, and each planted break must be
+caught and each planted addition let through. Then the freshly built LIBRARY
+is compared.
+
+Exits 77 (skipped) with the reason when HVLIC_SKIP_REASON is set."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ABIDW, ABIDIFF = "/usr/bin/abidw", "/usr/bin/abidiff"
+
+
+def abi_of(library, out):
+    """The ABI of library as the baseline was written, without build paths."""
+    subprocess.run([ABIDW, "--no-corpus-path", "--no-comp-dir-path", "--out-file", out, library],
+                   check=True)
+    return out
+
+
+def compatible(baseline, current):
+    """abidiff's verdict: (True, "") when only additions (or nothing) changed."""
+    done = subprocess.run([ABIDIFF, "--no-added-syms", baseline, current],
+                          capture_output=True, text=True, check=False)
+    return done.returncode == 0, done.stdout + done.stderr
+
+
+def plant(path, old, new):
+    with open(path, encoding="utf-8") as file:
+        text = file.read()
+    assert old in text, f"{old!r} not in {path}"
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(text.replace(old, new, 1))
+
+
+# (what is planted, [(file, old text, new text)...], must the guard pass it?)
+PLANTS = [
+    ("nothing", [], True),
+    ("a struct member's type changed",
+     [("hvlic.h", "int32_t resource_unit;", "int64_t resource_unit;")], False),
+    ("two struct members swapped",
+     [("hvlic.h", "int32_t resource_unit;\n    int32_t available_unit;",
+       "int32_t available_unit;\n    int32_t resource_unit;")], False),
+    ("an enum value changed",
+     [("hvlic.h", "HVLIC_INVALID_ARGUMENT = 5", "HVLIC_INVALID_ARGUMENT = 6")], False),
+    ("a function removed", [("hvlic.map", "hvlic_make;", "")], False),
+    ("a function's parameter changed",
+     [("hvlic.h", "int form, char *out", "long form, char *out"),
+      ("hvlic.cpp", "int form, char* out", "long form, char* out")], False),
+    ("an enum value added",
+     [("hvlic.h", "HVLIC_INVALID_ARGUMENT = 5", "HVLIC_INVALID_ARGUMENT = 5,\n    HVLIC_PLANTED = 6")],
+     True),
+    ("a function added in a new version node",
+     [("hvlic.map", "local:", "local: *; };\nHVLIC_1.1 { global: hvlic_planted; local:"),
+      ("hvlic.cpp", "}  // extern \"C\"", "HVLIC_API int hvlic_planted(void) { return 0; }\n}")],
+     True),
+]
+
+
+def build_copy(source_dir, work, cxx):
+    """The shared library built from the C++ sources in work, as the project
+    builds it (hidden visibility, the version script, debug info)."""
+    sources = sorted(os.path.join(work, f) for f in os.listdir(work) if f.endswith(".cpp"))
+    library = os.path.join(work, "libhvlic.so.1")
+    subprocess.run([cxx, "-std=c++20", "-O2", "-g", "-fPIC", "-shared", "-fvisibility=hidden",
+                    "-fno-exceptions", "-fno-rtti", "-DHVLIC_BUILDING_LIBRARY", f"-I{work}",
+                    f"-ffile-prefix-map={work}/=source/license/", "-Wl,-soname,libhvlic.so.1",
+                    f"-Wl,--version-script={os.path.join(work, 'hvlic.map')}", "-o", library,
+                    *sources], check=True)
+    return library
+
+
+def guard_catches_planted_changes(baseline, source_dir, cxx, scratch):
+    ok = True
+    for what, edits, passes in PLANTS:
+        work = os.path.join(scratch, re.sub(r"\W+", "_", what))
+        shutil.copytree(source_dir, work)
+        for file, old, new in edits:
+            plant(os.path.join(work, file), old, new)
+        library = build_copy(source_dir, work, cxx)
+        verdict, report = compatible(baseline, abi_of(library, os.path.join(work, "abi.xml")))
+        expected = "passes" if passes else "is refused"
+        if verdict == passes:
+            print(f"ok   planted {what}: {expected}")
+        else:
+            ok = False
+            print(f"FAIL planted {what}: should be {expected} by the guard\n{report}")
+    return ok
+
+
+def main():
+    if os.environ.get("HVLIC_SKIP_REASON"):
+        print(f"skipped: {os.environ['HVLIC_SKIP_REASON']}")
+        sys.exit(77)
+    baseline, library, source_dir, cxx = sys.argv[1:5]
+    with tempfile.TemporaryDirectory() as scratch:
+        ok = guard_catches_planted_changes(baseline, source_dir, cxx, scratch)
+        verdict, report = compatible(baseline, abi_of(library, os.path.join(scratch, "current.xml")))
+    print(("ok   " if verdict else "FAIL ") + f"{library} against {baseline}")
+    if not verdict:
+        print(report)
+    sys.exit(0 if ok and verdict else 1)
+
+
+if __name__ == "__main__":
+    main()
