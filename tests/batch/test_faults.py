@@ -11,6 +11,8 @@ memory checks (peak RSS, the address-space limit) then say they are skipped,
 as they do in sanitizer builds ($HVLIC_BUILD_KIND, set by CMake).
 """
 
+import array
+import fcntl
 import os
 import random
 import resource
@@ -19,6 +21,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 from pathlib import Path
@@ -178,6 +181,41 @@ def check_signals():
                      len(head) <= len(output) < len(full)),
                     (-stops_by, b"", True, True, True))
     return failures
+
+
+F_GETPIPE_SZ = getattr(fcntl, "F_GETPIPE_SZ", 1032)  # named in Python 3.10 and later
+
+
+def pipe_fill(fd):
+    """The count of bytes waiting in a pipe."""
+    count = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, count)
+    return count[0]
+
+
+def check_signal_twice():
+    """With the reader away, the write under way waits for it, so the first
+    SIGTERM leaves the run waiting; the second ends it at once."""
+    data = licenses(20_000, 7)
+    with tempfile.TemporaryFile() as source:
+        source.write(data)
+        source.seek(0)
+        process = subprocess.Popen(command([]), stdin=source, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        # Once the pipe is full, the write waits: there is more to write.
+        capacity = fcntl.fcntl(process.stdout.fileno(), F_GETPIPE_SZ)
+        deadline = time.monotonic() + 60
+        while pipe_fill(process.stdout.fileno()) < capacity and time.monotonic() < deadline:
+            time.sleep(0.01)
+        process.send_signal(signal.SIGTERM)
+        time.sleep(0.3)
+        waiting = process.poll() is None
+        process.send_signal(signal.SIGTERM)
+        status = process.wait()
+        process.stdout.close()
+        err = process.stderr.read()
+    return check("SIGTERM while the write waits, then again",
+                 (waiting, status, err), (True, -signal.SIGTERM, b""))
 
 
 def close_stdin():
@@ -358,7 +396,7 @@ def check_address_space():
 
 
 def main():
-    failures = (check_non_blocking() + check_signals() + check_descriptors()
+    failures = (check_non_blocking() + check_signals() + check_signal_twice() + check_descriptors()
                 + check_paused_fifo() + check_endless_line() + check_address_space())
     print(f"faults: {failures} failed")
     return 1 if failures else 0
