@@ -107,10 +107,12 @@ def end_with_parent():
 class Host:
     """One sshd on the loopback, with its own port, configuration and host key."""
 
-    def __init__(self, name, folder, authorized_keys):
+    def __init__(self, name, folder, user_public_key):
         self.name = name
         self.folder = folder / name
         self.folder.mkdir(parents=True)
+        authorized_keys = self.folder / "authorized_keys"
+        shutil.copy(user_public_key, authorized_keys)
         self.key = self.folder / "host_key"
         subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", name, "-f",
                         str(self.key)], check=True)
@@ -247,9 +249,7 @@ def run_all(folder, batch):
     user_key = folder / "user_key"
     subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "hvlic-hosts", "-f",
                     str(user_key)], check=True)
-    authorized_keys = folder / "authorized_keys"
-    shutil.copy(f"{user_key}.pub", authorized_keys)
-    hosts = [Host(name, folder, authorized_keys) for name in HOSTS]
+    hosts = [Host(name, folder, f"{user_key}.pub") for name in HOSTS]
     known_hosts = folder / "known_hosts"
     known_hosts.write_text("".join(h.known_host() for h in hosts))
     (folder / "ssh_config").write_text("".join(h.ssh_config(user_key, known_hosts)
