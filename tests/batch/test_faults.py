@@ -123,9 +123,10 @@ def check_non_blocking():
     return failures
 
 
-def default_sigint():
-    # A script's background job inherits SIGINT ignored; the test wants it live.
-    signal.signal(signal.SIGINT, signal.SIG_DFL)
+def at_default(number):
+    """Starts the program with the signal at its default disposition: a
+    script's background job inherits SIGINT ignored, nohup SIGHUP."""
+    return lambda: signal.signal(number, signal.SIG_DFL)
 
 
 def ignored_sigint():
@@ -141,9 +142,8 @@ def stop_and_continue(process):
 # Signals in the middle of a run: name, what is sent, how the program starts,
 # and whether the run stops (by that signal) or goes on to the end.
 SIGNAL_CASES = [
-    ("SIGINT", lambda p: p.send_signal(signal.SIGINT), default_sigint, signal.SIGINT),
-    ("SIGTERM", lambda p: p.send_signal(signal.SIGTERM), None, signal.SIGTERM),
-    ("SIGHUP", lambda p: p.send_signal(signal.SIGHUP), None, signal.SIGHUP),
+    *[(number.name, lambda p, n=number: p.send_signal(n), at_default(number), number)
+      for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)],
     ("SIGINT, started with it ignored", lambda p: p.send_signal(signal.SIGINT), ignored_sigint,
      None),
     ("SIGSTOP, then SIGCONT", stop_and_continue, None, None),
@@ -201,7 +201,7 @@ def check_signal_twice():
         source.write(data)
         source.seek(0)
         process = subprocess.Popen(command([]), stdin=source, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
+                                   stderr=subprocess.PIPE, preexec_fn=at_default(signal.SIGTERM))
         # Once the pipe is full, the write waits: there is more to write.
         capacity = fcntl.fcntl(process.stdout.fileno(), F_GETPIPE_SZ)
         deadline = time.monotonic() + 60
