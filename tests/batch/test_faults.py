@@ -202,10 +202,11 @@ def check_signal_twice():
         source.seek(0)
         process = subprocess.Popen(command([]), stdin=source, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, preexec_fn=at_default(signal.SIGTERM))
-        # Once the pipe is full, the write waits: there is more to write.
-        capacity = fcntl.fcntl(process.stdout.fileno(), F_GETPIPE_SZ)
+        # Once the pipe is full, the write waits: there is more to write. (A
+        # write that does not fit the last page whole leaves it part empty.)
+        full = fcntl.fcntl(process.stdout.fileno(), F_GETPIPE_SZ) - resource.getpagesize()
         deadline = time.monotonic() + 60
-        while pipe_fill(process.stdout.fileno()) < capacity and time.monotonic() < deadline:
+        while pipe_fill(process.stdout.fileno()) < full and time.monotonic() < deadline:
             time.sleep(0.01)
         process.send_signal(signal.SIGTERM)
         time.sleep(0.3)
