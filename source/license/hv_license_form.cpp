@@ -71,7 +71,7 @@ std::size_t _hvlic_form(const hv_license_t& license, std::int32_t format,
     }
 #undef HV_FORM_VALUES
     // Every value has a bounded width, so no form reaches the buffer's end
-    // (the longest, JSON with every field at its widest, is 317 bytes).
+    // (the longest, XML with every field at its widest, is 358 bytes).
     if (length <= 0) {
         out[0] = '\0';
         return 0;

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The web page: built with the web preset, bit-identical when built again
+# with a packager's hardening flags in the environment, its module stripped,
+# its size reported; then the browser tests (tests/web) in headless Chromium
+# and Firefox ESR against hvlic and hvlic-batch of the default build.
+# Node.js and npm come from Debian when the machine has none; puppeteer-core
+# comes from the npm registry at the version of tests/web/package-lock.json.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+if ! command -v npm >/dev/null; then
+    sudo=$([ "$(id -u)" -eq 0 ] || echo sudo)
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends nodejs npm
+fi
+
+began=$SECONDS
+cmake --workflow --preset web
+page=$root/build/web/hvlic.html
+echo "web: built in $((SECONDS - began)) s"
+
+again=$root/build/web-again
+rm -rf "$again"
+CXXFLAGS="-g -O2 -fstack-protector-strong -fstack-clash-protection -fcf-protection -D_FORTIFY_SOURCE=2" \
+    LDFLAGS="-Wl,-z,relro -Wl,-z,now" \
+    cmake --preset web -B "$again" >/dev/null
+cmake --build "$again" >/dev/null
+cmp "$page" "$again/hvlic.html"
+echo "web: bit-identical when built again"
+
+/usr/bin/python3 - "$page" "$root/build/web/web/hvlic_page_module.wasm" <<'PY'
+import re, sys
+page, module = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
+
+# The module's sections: custom ones (id 0: names, debug information,
+# producers) must all be gone.
+at, custom = 8, []
+while at < len(module):
+    section, at = module[at], at + 1
+    size = shift = 0
+    while True:
+        byte, at = module[at], at + 1
+        size |= (byte & 0x7F) << shift
+        shift += 7
+        if byte < 0x80:
+            break
+    if section == 0:
+        custom.append(module[at + 1:at + 1 + module[at]].decode())
+    at += size
+assert not custom, f"the module keeps custom sections: {custom}"
+
+outside_module = re.sub(rb'<script type="application/octet-stream" id="module"[^>]*>[^<]*</script>', b"", page)
+links = re.findall(rb"\b(?:https?|wss?|ftp)://", outside_module)
+assert not links, f"the page names other places: {links}"
+print(f"web: hvlic.html {len(page)} bytes ({len(page) / 1024:.1f} KiB), module {len(module)} bytes, "
+      "stripped")
+if len(page) > 100 * 1024:
+    print("web: hvlic.html is over the 100 KiB aimed at", file=sys.stderr)
+PY
+
+for tool in hvlic hvlic-batch; do
+    [ -x "build/default/$tool" ] || cmake --workflow --preset default
+done
+(cd tests/web && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+began=$SECONDS
+/usr/bin/python3 tests/web/test_page.py "$page" build/default/hvlic build/default/hvlic-batch
+echo "web: browser tests in $((SECONDS - began)) s"

@@ -1,0 +1,151 @@
+// Runs inside hvlic.html, through a browser driver: feeds the page its cases
+// through the text box or as an opened file, and reads back what the page
+// shows. Bytes travel as base64; comparing is the caller's job.
+
+function toBase64(bytes) {
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(text);
+}
+
+function fromBase64(text) {
+  return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+}
+
+async function settled() {
+  // The page marks itself busy at once on input; it is done when ready again.
+  for (let i = 0; i < 3000; i++) {
+    if (document.body.dataset.state === "ready") return;
+    await new Promise((resume) => setTimeout(resume, 10));
+  }
+  throw new Error(`the page stayed ${document.body.dataset.state}`);
+}
+
+// The bytes that a download button would save, caught before any download.
+async function downloaded(button) {
+  const create = URL.createObjectURL;
+  const click = HTMLAnchorElement.prototype.click;
+  let blob = null;
+  URL.createObjectURL = (b) => { blob = b; return "about:blank"; };
+  HTMLAnchorElement.prototype.click = () => {};
+  try {
+    document.getElementById(button).click();
+  } finally {
+    URL.createObjectURL = create;
+    HTMLAnchorElement.prototype.click = click;
+  }
+  return toBase64(new Uint8Array(await blob.arrayBuffer()));
+}
+
+async function feed(testCase) {
+  const input = document.getElementById("input");
+  if (testCase.file !== undefined) {
+    const files = new DataTransfer();
+    files.items.add(new File([fromBase64(testCase.file)], "licenses.txt"));
+    const chooser = document.getElementById("file");
+    chooser.files = files.files;
+    chooser.dispatchEvent(new Event("change", { bubbles: true }));
+  } else if (testCase.paste) {
+    // As a browser pastes: the event, with the text on its clipboard, into
+    // an empty box.
+    input.value = "";
+    const clipboard = new DataTransfer();
+    clipboard.setData("text/plain", testCase.text);
+    const event = new ClipboardEvent("paste", { clipboardData: clipboard, bubbles: true,
+                                                cancelable: true });
+    if (input.dispatchEvent(event)) {
+      input.value = testCase.text;  // the page left the paste to the browser
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    }
+  } else {
+    input.value = testCase.text;
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  }
+  await settled();
+}
+
+async function hvlicHarness(cases) {
+  const input = document.getElementById("input");
+  await settled();
+  const results = [];
+  for (const testCase of cases) {
+    await feed(testCase);
+    const body = document.getElementById("records").tBodies[0];
+    const result = {
+      name: testCase.name,
+      jsonl: document.getElementById("jsonl").textContent,
+      csv: document.getElementById("csv").textContent,
+      jsonlBytes: await downloaded("download-jsonl"),
+      csvBytes: await downloaded("download-csv"),
+      rows: Array.from(body.rows, (row) => row.textContent),
+      markup: document.querySelectorAll("#records img, #records script, #form *").length,
+      boxHidden: getComputedStyle(input).display === "none",
+      // What the page may leave behind: nothing stored, nothing in the address.
+      left: { stored: localStorage.length + sessionStorage.length, cookie: document.cookie,
+              address: location.href },
+      forms: {},
+    };
+    if (testCase.pages) {
+      // The next hundred lines, then the last line by number.
+      const lines = () => Array.from(body.rows, (row) => Number(row.dataset.line));
+      const shownLine = () => document.getElementById("selected-line").textContent;
+      document.getElementById("next-page").click();
+      result.pages = [{ lines: lines(), selected: shownLine() }];
+      const goTo = document.getElementById("go-to-line");
+      goTo.value = String(testCase.pages);
+      goTo.dispatchEvent(new Event("change", { bubbles: true }));
+      result.pages.push({ lines: lines(), selected: shownLine(),
+                          form: document.getElementById("form").textContent });
+      goTo.value = "1";
+      goTo.dispatchEvent(new Event("change", { bubbles: true }));
+    }
+    for (const line of testCase.forms ?? []) {
+      body.querySelector(`tr[data-line="${line}"]`).click();
+      const select = document.getElementById("form-number");
+      result.forms[line] = [];
+      for (const form of ["0", "1", "2"]) {
+        select.value = form;
+        select.dispatchEvent(new Event("change", { bubbles: true }));
+        result.forms[line].push({ text: document.getElementById("form").textContent,
+                                  bytes: await downloaded("download-form") });
+      }
+      select.value = "0";
+      select.dispatchEvent(new Event("change", { bubbles: true }));
+    }
+    results.push(result);
+  }
+  return results;
+}
+
+// Every kind of request that a page can make, each to `base` on a path of
+// its own; the page's policy must stop them all. Returns the kinds tried.
+async function hvlicProbe(base) {
+  const tried = [];
+  const attempt = async (kind, make) => {
+    tried.push(kind);
+    try { await make(`${base}/${kind}`); } catch (_) { /* refused, as it should be */ }
+  };
+  const inserted = (name, properties) => {
+    const e = Object.assign(document.createElement(name), properties);
+    document.body.append(e);
+  };
+  await attempt("fetch", (url) => fetch(url, { mode: "no-cors" }));
+  await attempt("xhr", (url) => {
+    const request = new XMLHttpRequest();
+    request.open("GET", url);
+    request.send();
+  });
+  await attempt("websocket", (url) => new WebSocket(url.replace(/^http/, "ws")));
+  await attempt("eventsource", (url) => new EventSource(url));
+  await attempt("beacon", (url) => navigator.sendBeacon(url, "x"));
+  await attempt("image", (url) => inserted("img", { src: url }));
+  await attempt("style", (url) => inserted("link", { rel: "stylesheet", href: url }));
+  await attempt("font", (url) => new FontFace("probe", `url(${url})`).load());
+  await attempt("frame", (url) => inserted("iframe", { src: url }));
+  await attempt("worker", (url) => new Worker(url));
+  await attempt("prefetch", (url) => inserted("link", { rel: "prefetch", href: url }));
+  await new Promise((resume) => setTimeout(resume, 1000));
+  return tried;
+}

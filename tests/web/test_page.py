@@ -1,0 +1,348 @@
+#!/usr/bin/python3
+"""hvlic.html in real browsers, loaded from file://: headless Chromium through
+Selenium and Firefox ESR through puppeteer-core over WebDriver BiDi.
+
+One table of cases goes through the text box or in as an opened file; what
+the page shows (textContent, and the bytes of its downloads) must equal what
+hvlic and hvlic-batch, run as built, print for the same bytes. Then: no
+request of any kind reaches a server on 127.0.0.1 while the page is used and
+while the test makes requests from inside it; the Tab key reaches every
+control.
+
+usage: test_page.py PAGE HVLIC HVLIC_BATCH
+
+HVLIC_WEB_BROWSERS chooses the browsers (default "chromium,firefox"); Firefox
+needs `npm ci` in this folder first.
+"""
+
+import base64
+import http.server
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent))
+from license_record import license_text  # noqa: E402
+
+PAGE, HVLIC, BATCH = (os.path.abspath(a) for a in sys.argv[1:4])
+SAMPLE = (HERE.parent.parent / "examples/license.txt").read_bytes().strip()
+HARNESS = (HERE / "harness.js").read_text()
+ROWS_SHOWN = 100
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print(f"FAIL: {what}", file=sys.stderr)
+
+
+# ---- The cases ----
+
+def fields(category=1, type_=2, sn=b"SN", resource_unit=3, available_unit=4,
+           start_time=1767225600, end_time=1798761600, package_key=b"KEY"):
+    return license_text(category, type_, sn, resource_unit, available_unit, start_time,
+                        end_time, package_key)
+
+
+# Every byte but NUL (which ends a text field) in some sn or package_key.
+EVERY_BYTE = [fields(sn=bytes(range(b, min(b + 32, 256))),
+                     package_key=bytes(range(b + 32, min(b + 75, 256))) if b + 32 < 256 else b"")
+              for b in range(1, 256, 75)]
+HOSTILE = fields(sn=b"<img src=x onerror=alert(1)>", package_key=b"</td><b>&amp;")
+BIG = fields(category=255, type_=255, resource_unit=-2**31, available_unit=2**31 - 1,
+             start_time=2**53 + 1, end_time=2**64 - 1)
+NAMED_UTF8 = fields(sn="Zoë—測試 🙂".encode(), package_key="ключ".encode())
+DECODED = [SAMPLE, HOSTILE, BIG, NAMED_UTF8, *EVERY_BYTE]
+
+REFUSED = [
+    b"",                                # empty line
+    SAMPLE + b"AAAA",                   # longer than 220 characters
+    b"ABCDE",                           # length not a multiple of 4
+    b"AB\xc3\xa9",                      # outside the alphabet: a two-byte character
+    b"ABC=",                            # padding
+    b"AB\xe2\x80\x8bCDEF",              # a zero-width space
+    b'"' + SAMPLE[:200] + b'"',         # quoted
+    SAMPLE[:102], SAMPLE[102:],         # split over two lines
+    b"A" * 100_000,                     # a very long line
+]
+MIXED = [*DECODED, *REFUSED, SAMPLE]
+
+
+def text_case(name, lines, forms=(), paste=False):
+    text = b"\n".join(lines).decode()
+    return {"name": name, "text": text, "forms": list(forms), "paste": paste,
+            "expect": text.replace("\r\n", "\n").encode()}
+
+
+def file_case(name, data, forms=()):
+    return {"name": name, "file": base64.b64encode(data).decode(), "forms": list(forms),
+            "expect": data}
+
+
+CASES = [
+    text_case("sample", [SAMPLE], forms=[0]),
+    # The last line has no LF; every decoded line's three forms are compared.
+    text_case("mixed, text box", MIXED, forms=range(len(DECODED))),
+    text_case("CR LF in the text box is LF", [SAMPLE + b"\r", b"AAAA\r", b"AAA"]),
+    file_case("mixed, opened file with CR LF and raw bytes",
+              b"\r\n".join(MIXED + [b"AB\x00D", b"AB\xffD", b"\xef\xbb\xbf" + SAMPLE, b"AAAA\r",
+                                    b"\r", b"\xff" * 300]) + b"\r\n",
+              forms=[0, 2]),
+    dict(text_case("more lines than the table shows", [SAMPLE, b"AAAA", b""] * 84, forms=[0]),
+         pages=251),
+    text_case("nothing", []),
+    text_case("a small paste", [b"AAAA", SAMPLE], paste=True),
+    # Over a mebibyte: the box is hidden, the page decodes what it holds.
+    text_case("a large paste", [SAMPLE, b"AAAA" * 30] * 4000, forms=[0], paste=True),
+]
+LARGE = ("a large paste",)
+
+# (case, line, texts the row must show)
+ROW_TEXTS = [
+    ("sample", 0, ["HV-2026-000417", "1767225600", "2026-01-01T00:00:00Z", "2027-01-01T00:00:00Z"]),
+    ("mixed, text box", 1, ["<img src=x onerror=alert(1)>", "</td><b>&amp;"]),
+    ("mixed, text box", 2, ["9007199254740993", "18446744073709551615", "-2147483648",
+                            "2147483647", "beyond the date range"]),
+    ("mixed, text box", 3, ["Zoë—測試 🙂", "ключ"]),
+    ("mixed, text box", 4, ["\\x01\\x02", "\\x1b", "\\x1f ",
+                            "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJK"]),
+    ("mixed, text box", 8, ["empty line"]),
+    ("mixed, text box", 9, ["longer than 220 characters", "224 bytes"]),
+    ("mixed, text box", 10, ["length 5 is not a multiple of 4"]),
+    ("mixed, text box", 11, ["column 3", "c3 a9", "U+00E9"]),
+    ("mixed, text box", 12, ["column 4", "padding"]),
+    ("mixed, text box", 13, ["length 9", "\\xe2\\x80\\x8b"]),
+    ("mixed, text box", 14, ["length 202", "quotes"]),
+    ("mixed, text box", 15, ["split over two lines"]),
+    ("mixed, text box", 16, ["split over two lines"]),
+    ("mixed, opened file with CR LF and raw bytes", 19, ["column 3", "\\x00", "00"]),
+    ("mixed, opened file with CR LF and raw bytes", 20, ["column 3", "\\xff", "ff, not UTF-8"]),
+    ("mixed, opened file with CR LF and raw bytes", 21, ["longer than 220", "invisible"]),
+]
+
+
+def run(program, args, stdin=b""):
+    return subprocess.run([program, *args], input=stdin, capture_output=True,
+                          check=False).stdout
+
+
+def expected(case):
+    data = case["expect"]
+    lines = data.split(b"\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    lines = [line[:-1] if line.endswith(b"\r") else line for line in lines]
+    return {
+        "jsonl": run(BATCH, ["--format=jsonl"], data),
+        "csv": run(BATCH, ["--format=csv"], data),
+        "lines": len(lines),
+        "forms": {str(i): [run(HVLIC, [lines[i].decode(), str(form)]) for form in range(3)]
+                  for i in case["forms"]},
+    }
+
+
+EXPECTED = {case["name"]: expected(case) for case in CASES}
+BROWSER_CASES = [{k: v for k, v in case.items() if k != "expect"} for case in CASES]
+
+
+def compare(browser, results):
+    check(len(results) == len(CASES), f"{browser}: {len(results)} results for {len(CASES)} cases")
+    by_name = {r["name"]: r for r in results}
+    for case in CASES:
+        name = case["name"]
+        got, want = by_name.get(name), EXPECTED[name]
+        if got is None:
+            check(False, f"{browser}: {name}: no result")
+            continue
+        where = f"{browser}: {name}"
+        check(got["jsonl"] == want["jsonl"].decode(), f"{where}: JSON Lines text")
+        check(base64.b64decode(got["jsonlBytes"]) == want["jsonl"], f"{where}: JSON Lines download")
+        check(base64.b64decode(got["csvBytes"]) == want["csv"], f"{where}: CSV download")
+        check(got["csv"] == want["csv"].decode(errors="replace"), f"{where}: CSV text")
+        check(len(got["rows"]) == min(want["lines"], ROWS_SHOWN),
+              f"{where}: {len(got['rows'])} rows for {want['lines']} lines")
+        check(got["markup"] == 0, f"{where}: a license value became markup")
+        check(got["left"] == {"stored": 0, "cookie": "", "address": f"file://{PAGE}"},
+              f"{where}: the page left {got['left']}")
+        check(got["boxHidden"] == (name in LARGE), f"{where}: box hidden: {got['boxHidden']}")
+        for line, forms in want["forms"].items():
+            shown = got["forms"].get(line, [])
+            for form, output in enumerate(forms):
+                ok = (form < len(shown) and base64.b64decode(shown[form]["bytes"]) == output
+                      and shown[form]["text"] == output.decode(errors="replace"))
+                check(ok, f"{where}: line {int(line) + 1}, form {form} differs from hvlic's")
+    paged = by_name.get("more lines than the table shows", {}).get("pages")
+    want = [{"lines": list(range(100, 200)), "selected": "101"},
+            {"lines": list(range(200, 251)), "selected": "251",
+             "form": "0 0  0 0 0 0 \n"}]
+    check(paged == want, f"{browser}: pages of 251 lines: {str(paged)[:300]}")
+    for name, line, texts in ROW_TEXTS:
+        rows = by_name.get(name, {}).get("rows", [])
+        row = rows[line] if line < len(rows) else ""
+        for text in texts:
+            check(text in row, f"{browser}: {name}: row {line + 1} lacks {text!r}: {row[:300]!r}")
+
+
+# ---- The server that must hear nothing ----
+
+class Listener(http.server.BaseHTTPRequestHandler):
+    heard = []
+
+    def do_GET(self):  # noqa: N802 (the standard library's name)
+        Listener.heard.append(self.path)
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", "3")
+        self.end_headers()
+        self.wfile.write(b"ok\n")
+
+    do_POST = do_GET
+
+    def log_message(self, *args):
+        pass
+
+
+def start_listener():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Listener)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://127.0.0.1:{server.server_address[1]}"
+
+
+def check_silence(browser, tried):
+    """After the probe the browser has left the page for {base}/control: that
+    one request shows the server can be heard, and it must be all it heard."""
+    check(len(tried) >= 10, f"{browser}: only {tried} tried")
+    deadline = time.monotonic() + 5
+    while not Listener.heard and time.monotonic() < deadline:
+        time.sleep(0.05)
+    # The browser may ask for the control page's icon too.
+    heard = [path for path in Listener.heard if path != "/favicon.ico"]
+    check(heard == ["/control"], f"{browser}: the server heard {Listener.heard}")
+    Listener.heard.clear()
+
+
+def check_focus(browser, focused):
+    wanted = {"input", "sample", "clear", "file", "form-number", "copy-form", "download-form",
+              "copy-jsonl", "download-jsonl", "copy-csv", "download-csv"}
+    missing = wanted - set(focused)
+    check(not missing, f"{browser}: the Tab key never reached {sorted(missing)}")
+
+
+# ---- Chromium ----
+
+def chromium(base):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+
+    options = webdriver.ChromeOptions()
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu",
+                     "--disable-dev-shm-usage", "--no-first-run"):
+        options.add_argument(argument)
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    try:
+        page = f"file://{PAGE}"
+        driver.get(page)
+        results = driver.execute_script(f"{HARNESS}\nreturn hvlicHarness(arguments[0]);",
+                                        BROWSER_CASES)
+        compare("chromium", results)
+
+        # A real file chooser, for the file case.
+        case = next(c for c in CASES if "file" in c)
+        with tempfile.NamedTemporaryFile(suffix=".txt") as file:
+            file.write(case["expect"])
+            file.flush()
+            driver.execute_script("const i = document.getElementById('input'); i.value = '';"
+                                  "i.dispatchEvent(new Event('input'));")
+            driver.find_element(By.ID, "file").send_keys(file.name)
+            deadline = time.monotonic() + 10
+            jsonl = ""
+            while not jsonl and time.monotonic() < deadline:
+                time.sleep(0.05)
+                jsonl = driver.execute_script(
+                    "return document.body.dataset.state === 'ready' ?"
+                    " document.getElementById('jsonl').textContent : ''")
+            check(jsonl == EXPECTED[case["name"]]["jsonl"].decode(),
+                  "chromium: file chooser: JSON Lines text")
+
+        driver.get(page)
+        driver.execute_script(f"{HARNESS}\nreturn settled();")
+        focused = []
+        for _ in range(40):
+            ActionChains(driver).send_keys(Keys.TAB).perform()
+            focused.append(driver.execute_script("return document.activeElement.id"))
+        check_focus("chromium", focused)
+
+        # Keys in the table move the selection, and hvlic's output with it.
+        driver.find_element(By.ID, "sample").click()
+        driver.execute_script(
+            "const i = document.getElementById('input'); i.value += '\\nAAAA';"
+            "i.dispatchEvent(new Event('input'));")
+        driver.execute_script(f"{HARNESS}\nreturn settled();")
+        driver.find_element(By.CSS_SELECTOR, "#records tbody tr").click()
+        ActionChains(driver).send_keys(Keys.ARROW_DOWN).perform()
+        form = driver.execute_script("return document.getElementById('form').textContent")
+        check(form == "0 0  0 0 0 0 \n", f"chromium: ArrowDown showed {form!r}")
+        check(driver.execute_script("return document.activeElement.dataset.line") == "1",
+              "chromium: ArrowDown did not move the focus to line 2")
+
+        driver.get(page)
+        driver.execute_script(f"{HARNESS}\nreturn settled();")
+        driver.find_element(By.ID, "sample").click()
+        for button in ("copy-form", "copy-jsonl", "copy-csv"):
+            driver.find_element(By.ID, button).click()
+        tried = driver.execute_script(f"{HARNESS}\nreturn hvlicProbe(arguments[0]);", base)
+        errors = [e["message"] for e in driver.get_log("browser")
+                  if e["level"] == "SEVERE" and "Content Security Policy" not in e["message"]
+                  and "127.0.0.1" not in e["message"]]
+        check(errors == [], f"chromium: errors on the console: {errors}")
+        driver.get(f"{base}/control")
+        check_silence("chromium", tried)
+    finally:
+        driver.quit()
+
+
+# ---- Firefox ----
+
+def firefox(base):
+    with tempfile.TemporaryDirectory() as tmp:
+        cases, result = Path(tmp, "cases.json"), Path(tmp, "result.json")
+        cases.write_text(json.dumps(BROWSER_CASES))
+        done = subprocess.run(["node", str(HERE / "firefox.mjs"), PAGE, str(HERE / "harness.js"),
+                               str(cases), base, str(result)], check=False, timeout=300)
+        check(done.returncode == 0, f"firefox: the driver failed ({done.returncode})")
+        if done.returncode != 0:
+            return
+        got = json.loads(result.read_text())
+    compare("firefox", got["results"])
+    check_focus("firefox", got["focused"])
+    check(got["errors"] == [], f"firefox: errors in the page: {got['errors']}")
+    check_silence("firefox", got["tried"])
+
+
+def main():
+    server, base = start_listener()
+    browsers = os.environ.get("HVLIC_WEB_BROWSERS", "chromium,firefox").split(",")
+    for browser in browsers:
+        began = time.monotonic()
+        {"chromium": chromium, "firefox": firefox}[browser](base)
+        print(f"{browser}: {time.monotonic() - began:.1f} s")
+    server.shutdown()
+    if failures:
+        print(f"{len(failures)} failures", file=sys.stderr)
+        return 1
+    print(f"hvlic.html: {len(CASES)} cases passed in {', '.join(browsers)}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

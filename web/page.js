@@ -1,0 +1,653 @@
+"use strict";
+// The page's script: it moves bytes between the page and the WebAssembly
+// module, which decodes, formats and writes everything, and builds the page
+// from what the module returns. License values reach the page only as text.
+
+(() => {
+  const PAGE_SIZE = 100;        // rows of the table shown at once
+  const SLICE_LINES = 2048;     // lines per call into the module
+  const SLICE_MS = 12;          // work between two yields to the browser
+  const FORM_MAX = 512;         // HVLIC_FORM_MAX
+  const TEXT_MAX = 220;         // HVLIC_TEXT_MAX
+  const HELD_MAX = 512;         // bytes of a line held for the table and its hints
+  // Characters of a text box that the page hides rather than shows: browsers
+  // take seconds to lay out a box of 100,000 lines, during which the page
+  // stands still.
+  const LARGE_TEXT = 1 << 20;
+  const DATE_LIMIT = 8640000000000n;  // seconds that a Date still holds
+  const FORMS = [
+    { suffix: "txt", type: "text/plain" },
+    { suffix: "xml", type: "application/xml" },
+    { suffix: "json", type: "application/json" },
+  ];
+  // page_line in the module (web/module/page_module.cpp).
+  const LINE = { verdict: 0, position: 4, problemLength: 8, snLength: 12, packageKeyLength: 16,
+                 problem: 20, sn: 84, packageKey: 117, numbers: 161, record: 293 };
+  const VERDICT = { ok: 0, empty: 1, tooLong: 2, notGroups: 3, outsideAlphabet: 4 };
+  const NUMBER_NAMES = ["category", "type", "resource_unit", "available_unit", "start_time",
+                        "end_time"];
+
+  const $ = (id) => document.getElementById(id);
+  const ui = {
+    input: $("input"), records: $("records"), body: $("records").tBodies[0],
+    formNumber: $("form-number"), form: $("form"), jsonl: $("jsonl"), csv: $("csv"),
+    status: $("status"), selectedLine: $("selected-line"), pager: $("pager"),
+    pageRange: $("page-range"), goToLine: $("go-to-line"), file: $("file"),
+    dropZone: $("drop-zone"),
+  };
+  const utf8 = new TextDecoder();
+  const encoder = new TextEncoder();
+
+  let module;   // exports of the instance
+  let layout;   // fixed places in its memory
+  let walk = 0; // number of the newest walk over the input; older ones stop
+  let boxShown = false;  // shown on request although large
+  // The input as the module last read it, and what came of it.
+  const state = {
+    source: { text: "" },  // { text } from the box, or { bytes, name } from a file
+    inputLength: 0,
+    lines: 0,
+    refused: 0,
+    index: new Uint32Array(0),  // offset and length of each line
+    jsonl: new Uint8Array(0),
+    csv: new Uint8Array(0),
+    selected: 0,
+    pageStart: 0,
+  };
+
+  // ---- The module and its memory ----
+
+  function memory() { return new Uint8Array(module.memory.buffer); }
+  function words() { return new Uint32Array(module.memory.buffer); }
+
+  function reserve(end) {
+    const have = module.memory.buffer.byteLength;
+    if (end > have) module.memory.grow(Math.ceil((end - have) / 65536));
+  }
+
+  function align(n) { return (n + 15) & ~15; }
+
+  async function loadModule() {
+    const encoded = $("module").textContent.trim();
+    const bytes = Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0));
+    // Whatever the module imports is answered with failure: nothing is
+    // supposed to reach it.
+    const compiled = await WebAssembly.compile(bytes);
+    const imports = {};
+    for (const wanted of WebAssembly.Module.imports(compiled)) {
+      (imports[wanted.module] ??= {})[wanted.name] = () => 52;
+    }
+    const instance = await WebAssembly.instantiate(compiled, imports);
+    module = instance.exports;
+    let next = align(module.__heap_base.value);
+    const take = (size) => { const at = next; next = align(next + size); return at; };
+    layout = {};
+    layout.run = take(module.page_run_size());
+    layout.step = take(module.page_step_size());
+    layout.line = take(module.page_line_size());
+    layout.scratch = take(2 * HELD_MAX + 16);
+    layout.form = take(FORM_MAX);
+    layout.csvHeader = take(module.page_csv_line_max());
+    layout.jsonl = take(SLICE_LINES * module.page_jsonl_line_max());
+    layout.csv = take(SLICE_LINES * module.page_csv_line_max());
+    layout.index = take(SLICE_LINES * 8);
+    layout.input = next;
+    reserve(layout.input);
+  }
+
+  function cString(at) {
+    const bytes = memory();
+    let end = at;
+    while (bytes[end] !== 0) end++;
+    return utf8.decode(bytes.subarray(at, end));
+  }
+
+  // ---- Decoding one line for the table ----
+
+  function lineBytes(i) {
+    const start = state.index[2 * i];
+    const length = state.index[2 * i + 1];
+    return { start, length };
+  }
+
+  // The module's reading of bytes[0, length) (fewer bytes held for a line too
+  // long to be a license text), copied out of its memory.
+  function decode(bytes, length) {
+    memory().set(bytes.subarray(0, Math.min(bytes.length, HELD_MAX)), layout.scratch);
+    module.page_decode_line(layout.scratch, length, layout.line);
+    const mem = memory();
+    const w = new DataView(module.memory.buffer);
+    const at = layout.line;
+    const verdict = w.getUint32(at + LINE.verdict, true);
+    const result = {
+      verdict,
+      position: w.getUint32(at + LINE.position, true),
+      problem: utf8.decode(mem.subarray(at + LINE.problem,
+                                        at + LINE.problem + w.getUint32(at + LINE.problemLength, true))),
+    };
+    if (verdict === VERDICT.ok) {
+      result.sn = mem.slice(at + LINE.sn, at + LINE.sn + w.getUint32(at + LINE.snLength, true));
+      result.packageKey = mem.slice(at + LINE.packageKey,
+                                    at + LINE.packageKey + w.getUint32(at + LINE.packageKeyLength, true));
+      result.numbers = {};
+      let p = at + LINE.numbers;
+      for (const name of NUMBER_NAMES) {
+        result.numbers[name] = cString(p);
+        p += result.numbers[name].length + 1;
+      }
+      result.forms = FORMS.map((_, form) => {
+        const length = module.hvlic_format(at + LINE.record, form, layout.form, FORM_MAX);
+        return memory().slice(layout.form, layout.form + length);
+      });
+    }
+    return result;
+  }
+
+  function lineAt(i) {
+    const { start, length } = lineBytes(i);
+    const held = memory().slice(layout.input + start,
+                                layout.input + start + Math.min(length, HELD_MAX));
+    return { bytes: held, length };
+  }
+
+  function decodeLine(i) {
+    const { bytes, length } = lineAt(i);
+    return { ...decode(bytes, length), bytes, length };
+  }
+
+  // ---- Paste accidents ----
+
+  const AROUND = new Set([0x20, 0x09, 0x0b, 0x0c, 0x0d, 0x22, 0x27, 0x60]);
+  const AROUND_UTF8 = [
+    [0xc2, 0xa0],        // no-break space
+    [0xe2, 0x80, 0x9c], [0xe2, 0x80, 0x9d], [0xe2, 0x80, 0x98], [0xe2, 0x80, 0x99],  // curly quotes
+    [0xef, 0xbb, 0xbf],  // byte order mark
+    [0xe2, 0x80, 0x8b],  // zero-width space
+  ];
+
+  function startsWith(bytes, at, sequence) {
+    return sequence.every((b, k) => bytes[at + k] === b);
+  }
+
+  // bytes without spaces, quotes and invisible marks at either end.
+  function trimmed(bytes) {
+    let begin = 0;
+    let end = bytes.length;
+    for (let moved = true; moved && begin < end;) {
+      moved = false;
+      if (AROUND.has(bytes[begin])) { begin++; moved = true; continue; }
+      if (AROUND.has(bytes[end - 1])) { end--; moved = true; continue; }
+      for (const s of AROUND_UTF8) {
+        if (end - begin >= s.length && startsWith(bytes, begin, s)) { begin += s.length; moved = true; break; }
+        if (end - begin >= s.length && startsWith(bytes, end - s.length, s)) { end -= s.length; moved = true; break; }
+      }
+    }
+    return bytes.subarray(begin, end);
+  }
+
+  function decodes(bytes) {
+    return bytes.length <= TEXT_MAX && decode(bytes, bytes.length).verdict === VERDICT.ok;
+  }
+
+  function joined(a, b) {
+    const both = new Uint8Array(a.length + b.length);
+    both.set(a);
+    both.set(b, a.length);
+    return both;
+  }
+
+  // A likely cause of a refusal that is not in the text itself, or "".
+  function pasteHint(i, line) {
+    if (line.length > HELD_MAX) return "";
+    const core = trimmed(line.bytes);
+    if (core.length !== line.bytes.length && core.length > 0 && decodes(core)) {
+      return "Without the spaces, quotes or invisible characters around it, this line decodes.";
+    }
+    let unpadded = core.length;
+    while (unpadded > 0 && core[unpadded - 1] === 0x3d) unpadded--;
+    if (unpadded < core.length) {
+      return "It ends in \u201c=\u201d padding, which license texts never carry" +
+        (decodes(core.subarray(0, unpadded)) ? "; without it, this line decodes." : ".");
+    }
+    for (const [first, second, words] of [[i, i + 1, "the next line"], [i - 1, i, "the line before"]]) {
+      if (first < 0 || second >= state.lines) continue;
+      const a = lineAt(first);
+      const b = lineAt(second);
+      if (a.length > HELD_MAX || b.length > HELD_MAX) continue;
+      if (decodes(joined(trimmed(a.bytes), trimmed(b.bytes)))) {
+        return `This line and ${words} look like one license text split over two lines: ` +
+          "joined, they decode.";
+      }
+    }
+    return "";
+  }
+
+  // ---- Showing bytes as readable text ----
+
+  const INVISIBLE = /[\p{Cc}\p{Cf}\p{Cs}\p{Co}\p{Cn}\p{Zl}\p{Zp}\p{Zs}]/u;
+
+  // The length of the well-formed UTF-8 sequence at bytes[at], or 0.
+  function sequenceLength(bytes, at) {
+    const b = bytes[at];
+    if (b < 0x80) return 1;
+    let length;
+    let lowest;
+    if (b >= 0xc2 && b <= 0xdf) { length = 2; lowest = 0x80; }
+    else if (b >= 0xe0 && b <= 0xef) { length = 3; lowest = 0x800; }
+    else if (b >= 0xf0 && b <= 0xf4) { length = 4; lowest = 0x10000; }
+    else return 0;
+    if (at + length > bytes.length) return 0;
+    let code = b & (0x7f >> length);
+    for (let k = 1; k < length; k++) {
+      const c = bytes[at + k];
+      if ((c & 0xc0) !== 0x80) return 0;
+      code = code << 6 | (c & 0x3f);
+    }
+    if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+    return length;
+  }
+
+  function hex(bytes) {
+    return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join(" ");
+  }
+
+  function element(name, className, text) {
+    const e = document.createElement(name);
+    if (className) e.className = className;
+    if (text !== undefined) e.textContent = text;
+    return e;
+  }
+
+  // bytes as text, with every byte that is not printable text written as an
+  // escape (\xNN) in a style of its own; the character at byte `mark`, if
+  // given, is highlighted.
+  function visible(bytes, mark = -1) {
+    const out = document.createDocumentFragment();
+    let plain = "";
+    const flush = () => { if (plain) out.append(plain); plain = ""; };
+    for (let at = 0; at < bytes.length;) {
+      const length = sequenceLength(bytes, at);
+      const piece = bytes.subarray(at, at + Math.max(length, 1));
+      const text = length ? utf8.decode(piece) : "";
+      const printable = length > 0 && (text === " " || !INVISIBLE.test(text));
+      if (at === mark || !printable) {
+        flush();
+        const shown = printable ? text : Array.from(piece, (b) => "\\x" + hex([b])).join("");
+        const span = element(at === mark ? "mark" : "span", printable ? "" : "escape", shown);
+        out.append(span);
+      } else {
+        plain += text;
+      }
+      at += piece.length;
+    }
+    flush();
+    return out;
+  }
+
+  // ---- The table ----
+
+  function timeCell(text) {
+    const cell = element("td", "", text);
+    const seconds = BigInt(text);
+    const reading = element("span", "date", "as seconds since 1970:");
+    if (seconds <= DATE_LIMIT) {
+      const date = new Date(Number(seconds) * 1000).toISOString().replace(".000Z", "Z");
+      reading.append(Object.assign(element("time", "", date), { dateTime: date }));
+    } else {
+      reading.append(element("time", "", "beyond the date range"));
+    }
+    cell.append(reading);
+    return cell;
+  }
+
+  function refusedCell(i, line) {
+    const cell = element("td", "refused");
+    cell.colSpan = 8;
+    cell.append(element("strong", "", "refused: "), element("span", "problem", line.problem));
+    if (line.verdict === VERDICT.notGroups) {
+      cell.append(element("span", "line-text"));
+      cell.lastChild.append(visible(line.bytes));
+    } else if (line.verdict === VERDICT.outsideAlphabet) {
+      const length = sequenceLength(line.bytes, line.position) || 1;
+      const character = line.bytes.subarray(line.position, line.position + length);
+      cell.append(element("span", "line-text"));
+      cell.lastChild.append(visible(line.bytes, line.position));
+      cell.append(element("span", "character",
+        `The character at column ${line.position + 1} is the byte${length > 1 ? "s" : ""} ` +
+        `${hex(character)}` + (length > 1 || character[0] < 0x80
+          ? ` (U+${utf8.decode(character).codePointAt(0).toString(16).toUpperCase().padStart(4, "0")})`
+          : ", not UTF-8") + "."));
+    } else if (line.verdict === VERDICT.tooLong) {
+      cell.append(element("span", "character", ` (this line has ${line.length} bytes)`));
+      cell.append(element("span", "line-text"));
+      cell.lastChild.append(visible(line.bytes));
+      if (line.length > line.bytes.length) cell.lastChild.append("\u2026");
+    }
+    const hint = pasteHint(i, line);
+    if (hint) cell.append(element("span", "hint", hint));
+    return cell;
+  }
+
+  function row(i) {
+    const line = decodeLine(i);
+    const tr = document.createElement("tr");
+    tr.dataset.line = String(i);
+    tr.append(Object.assign(element("th", "", String(i + 1)), { scope: "row" }));
+    if (line.verdict === VERDICT.ok) {
+      const n = line.numbers;
+      const sn = element("td");
+      sn.append(visible(line.sn));
+      const key = element("td");
+      key.append(visible(line.packageKey));
+      tr.append(element("td", "", n.category), element("td", "", n.type), sn,
+                element("td", "", n.resource_unit), element("td", "", n.available_unit),
+                timeCell(n.start_time), timeCell(n.end_time), key);
+    } else {
+      tr.append(refusedCell(i, line));
+    }
+    return tr;
+  }
+
+  function showPage() {
+    const end = Math.min(state.pageStart + PAGE_SIZE, state.lines);
+    const rows = [];
+    for (let i = state.pageStart; i < end; i++) rows.push(row(i));
+    ui.body.replaceChildren(...rows);
+    ui.pager.hidden = state.lines <= PAGE_SIZE;
+    ui.pageRange.textContent = state.lines
+      ? `lines ${state.pageStart + 1}\u2013${end} of ${state.lines}` : "";
+    $("previous-page").disabled = state.pageStart === 0;
+    $("next-page").disabled = end >= state.lines;
+    showSelection(false);
+  }
+
+  function selectedRow() {
+    return ui.body.querySelector(`tr[data-line="${state.selected}"]`);
+  }
+
+  function showSelection(focus) {
+    for (const tr of ui.body.rows) {
+      const chosen = Number(tr.dataset.line) === state.selected;
+      tr.setAttribute("aria-selected", String(chosen));
+      tr.tabIndex = chosen ? 0 : -1;
+    }
+    const tr = selectedRow();
+    if (focus && tr) tr.focus();
+    showForm();
+  }
+
+  function select(i, focus) {
+    if (state.lines === 0 || document.body.dataset.state !== "ready") return;
+    state.selected = Math.max(0, Math.min(i, state.lines - 1));
+    const pageStart = state.selected - state.selected % PAGE_SIZE;
+    if (pageStart !== state.pageStart) {
+      state.pageStart = pageStart;
+      showPage();
+    }
+    showSelection(focus);
+  }
+
+  let shownForm = new Uint8Array(0);
+
+  function showForm() {
+    ui.selectedLine.textContent = String(state.lines ? state.selected + 1 : "");
+    shownForm = new Uint8Array(0);
+    if (state.selected < state.lines) {
+      const line = decodeLine(state.selected);
+      if (line.verdict === VERDICT.ok) shownForm = line.forms[Number(ui.formNumber.value)] ?? shownForm;
+    }
+    ui.form.textContent = utf8.decode(shownForm);
+  }
+
+  // ---- Reading the whole input ----
+
+  const yieldToBrowser = (() => {
+    const channel = new MessageChannel();
+    const waiting = [];
+    channel.port1.onmessage = () => waiting.shift()();
+    return () => new Promise((resume) => { waiting.push(resume); channel.port2.postMessage(0); });
+  })();
+
+  function concatenate(chunks) {
+    let total = 0;
+    for (const c of chunks) total += c.length;
+    const all = new (chunks[0]?.constructor ?? Uint8Array)(total);
+    let at = 0;
+    for (const c of chunks) { all.set(c, at); at += c.length; }
+    return all;
+  }
+
+  // Places the input in the module's memory and returns its length.
+  function placeInput() {
+    const source = state.source;
+    if (source.bytes) {
+      reserve(layout.input + source.bytes.length);
+      memory().set(source.bytes, layout.input);
+      return source.bytes.length;
+    }
+    reserve(layout.input + source.text.length * 3);
+    return encoder.encodeInto(source.text, memory().subarray(layout.input)).written;
+  }
+
+  async function run() {
+    const mine = ++walk;
+    document.body.dataset.state = "busy";
+    ui.status.textContent = "Decoding\u2026";
+    let length;
+    let notice = "";
+    try {
+      length = placeInput();
+    } catch (error) {
+      // Memory.grow refuses: more than the browser gives a page.
+      state.source = { text: "" };
+      notice = `This input is too large for the browser to hold twice: ${error}`;
+      length = placeInput();
+    }
+    module.page_run_start(layout.run, layout.input, length);
+    const jsonl = [];
+    const csv = [memory().slice(layout.csvHeader,
+                                layout.csvHeader + module.page_csv_header(layout.csvHeader))];
+    const index = [];
+    let lines = 0;
+    let refused = 0;
+    for (let done = false; !done;) {
+      const began = performance.now();
+      while (!done && performance.now() - began < SLICE_MS) {
+        module.page_run_step(layout.run, SLICE_LINES, layout.jsonl, layout.csv, layout.index,
+                             layout.step);
+        const [count, refusedHere, jsonlLength, csvLength] =
+          words().subarray(layout.step / 4, layout.step / 4 + 4);
+        const mem = memory();
+        jsonl.push(mem.slice(layout.jsonl, layout.jsonl + jsonlLength));
+        csv.push(mem.slice(layout.csv, layout.csv + csvLength));
+        index.push(words().slice(layout.index / 4, layout.index / 4 + 2 * count));
+        lines += count;
+        refused += refusedHere;
+        done = count < SLICE_LINES;
+      }
+      if (!done) {
+        ui.status.textContent = `Decoding\u2026 ${lines.toLocaleString("en")} lines so far`;
+        await yieldToBrowser();
+        if (mine !== walk) return;
+      }
+    }
+    Object.assign(state, {
+      inputLength: length, lines, refused,
+      index: concatenate(index), jsonl: concatenate(jsonl), csv: concatenate(csv),
+    });
+    ui.jsonl.textContent = utf8.decode(state.jsonl);
+    ui.csv.textContent = utf8.decode(state.csv);
+    state.selected = Math.min(state.selected, Math.max(lines - 1, 0));
+    state.pageStart = state.selected - state.selected % PAGE_SIZE;
+    showPage();
+    const from = state.source.name ? `${state.source.name} (${length} bytes): ` : "";
+    ui.status.textContent = notice || lines === 0 ? notice : `${from}${lines.toLocaleString("en")} ` +
+      `line${lines === 1 ? "" : "s"}, ${(lines - refused).toLocaleString("en")} decoded, ` +
+      `${refused.toLocaleString("en")} refused.`;
+    document.body.dataset.state = "ready";
+  }
+
+  // Hides a large text box (it still holds its text), or shows it again.
+  function fitBox(length = ui.input.value.length) {
+    if (length <= LARGE_TEXT) boxShown = false;
+    const hide = length > LARGE_TEXT && !boxShown;
+    const focused = document.activeElement === ui.input;
+    ui.dropZone.classList.toggle("large", hide);
+    $("large-input").hidden = !hide;
+    if (hide) {
+      $("large-input-text").textContent = `The text box holds ${length.toLocaleString("en")} ` +
+        "characters. It is hidden while it holds this much, which keeps the page quick; " +
+        "every line is decoded below.";
+      if (focused) $("show-input").focus();
+    }
+  }
+
+  function readText(text) {
+    fitBox();
+    state.source = { text };
+    run();
+  }
+
+  // A large paste goes into the box after the box is hidden, so that the
+  // browser never lays it out.
+  function paste(event) {
+    const text = event.clipboardData?.getData("text/plain") ?? "";
+    const box = ui.input;
+    const before = box.value.slice(0, box.selectionStart);
+    const after = box.value.slice(box.selectionEnd);
+    if (before.length + text.length + after.length <= LARGE_TEXT) return;
+    event.preventDefault();
+    fitBox(before.length + text.length + after.length);
+    box.value = before + text + after;
+    readText(box.value);
+  }
+
+  function readFile(file) {
+    walk++;
+    document.body.dataset.state = "busy";
+    file.arrayBuffer().then((buffer) => {
+      const bytes = new Uint8Array(buffer);
+      state.source = { bytes, name: file.name };
+      ui.input.value = utf8.decode(bytes);
+      fitBox();
+      run();
+    }, () => {
+      ui.status.textContent = `${file.name} could not be read.`;
+      document.body.dataset.state = "ready";
+    });
+  }
+
+  // ---- Copy and download ----
+
+  function copy(text, what) {
+    const done = () => { ui.status.textContent = `${what} copied.`; };
+    if (navigator.clipboard?.writeText) {
+      navigator.clipboard.writeText(text).then(done, () => copyBySelection(text, done));
+    } else {
+      copyBySelection(text, done);
+    }
+  }
+
+  function copyBySelection(text, done) {
+    const holder = element("textarea");
+    holder.value = text;
+    document.body.append(holder);
+    holder.select();
+    const copied = document.execCommand("copy");
+    holder.remove();
+    if (copied) done();
+    else ui.status.textContent = "The browser refused to copy; select the text instead.";
+  }
+
+  function download(bytes, name, type) {
+    const link = element("a");
+    link.href = URL.createObjectURL(new Blob([bytes], { type }));
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }
+
+  // ---- Events ----
+
+  function listen() {
+    ui.input.addEventListener("input", () => readText(ui.input.value));
+    ui.input.addEventListener("paste", paste);
+    $("show-input").addEventListener("click", () => {
+      boxShown = true;
+      fitBox();
+      ui.input.focus();
+    });
+    $("sample").addEventListener("click", () => {
+      ui.input.value = $("sample").dataset.sample;
+      readText(ui.input.value);
+    });
+    $("clear").addEventListener("click", () => {
+      ui.input.value = "";
+      readText("");
+      ui.input.focus();
+    });
+    ui.file.addEventListener("change", () => {
+      if (ui.file.files.length) readFile(ui.file.files[0]);
+      ui.file.value = "";
+    });
+    // A file dropped anywhere on the page is read, rather than opened by the
+    // browser in the page's place.
+    for (const type of ["dragenter", "dragover"]) {
+      document.addEventListener(type, (event) => {
+        if (!event.dataTransfer?.types.includes("Files")) return;
+        event.preventDefault();
+        ui.dropZone.classList.add("dragging");
+      });
+    }
+    document.addEventListener("dragleave", () => ui.dropZone.classList.remove("dragging"));
+    document.addEventListener("drop", (event) => {
+      ui.dropZone.classList.remove("dragging");
+      if (!event.dataTransfer?.files.length) return;
+      event.preventDefault();
+      readFile(event.dataTransfer.files[0]);
+    });
+
+    ui.body.addEventListener("click", (event) => {
+      const tr = event.target.closest("tr");
+      if (tr) select(Number(tr.dataset.line), true);
+    });
+    ui.body.addEventListener("keydown", (event) => {
+      const steps = { ArrowDown: 1, ArrowUp: -1, PageDown: 10, PageUp: -10 };
+      if (event.key in steps) select(state.selected + steps[event.key], true);
+      else if (event.key === "Home") select(0, true);
+      else if (event.key === "End") select(state.lines - 1, true);
+      else return;
+      event.preventDefault();
+    });
+    $("previous-page").addEventListener("click", () => select(state.pageStart - PAGE_SIZE, false));
+    $("next-page").addEventListener("click", () => select(state.pageStart + PAGE_SIZE, false));
+    ui.goToLine.addEventListener("change", () => {
+      const wanted = Number(ui.goToLine.value);
+      if (Number.isInteger(wanted) && wanted >= 1) select(wanted - 1, true);
+    });
+    ui.formNumber.addEventListener("change", () => {
+      if (document.body.dataset.state === "ready") showForm();
+    });
+
+    const formName = () => `hvlic-line-${state.selected + 1}.${FORMS[Number(ui.formNumber.value)].suffix}`;
+    $("copy-form").addEventListener("click", () => copy(ui.form.textContent, "hvlic output"));
+    $("download-form").addEventListener("click", () =>
+      download(shownForm, formName(), FORMS[Number(ui.formNumber.value)].type));
+    $("copy-jsonl").addEventListener("click", () => copy(ui.jsonl.textContent, "JSON Lines"));
+    $("download-jsonl").addEventListener("click", () =>
+      download(state.jsonl, "hvlic.jsonl", "application/jsonl"));
+    $("copy-csv").addEventListener("click", () => copy(ui.csv.textContent, "CSV"));
+    $("download-csv").addEventListener("click", () => download(state.csv, "hvlic.csv", "text/csv"));
+  }
+
+  loadModule().then(() => {
+    $("version").textContent = cString(module.hvlic_version());
+    listen();
+    readText(ui.input.value);
+  }, (error) => {
+    document.body.dataset.state = "failed";
+    ui.status.textContent = `This browser could not start the page's WebAssembly: ${error}`;
+  });
+})();
