@@ -163,9 +163,20 @@ class Host:
         kind, key = Path(f"{self.key}.pub").read_text().split()[:2]
         return f"{self.name} {kind} {key}\n"
 
-    def jobs_running(self):
-        return [pid for pid in descendants(self.process.pid)
-                if command_name(pid) == "hvlic-batch"]
+    def blocks_running(self):
+        """The sequence numbers (PARALLEL_SEQ) of the blocks that hvlic-batch
+        runs on this host now."""
+        blocks = set()
+        for pid in descendants(self.process.pid):
+            if command_name(pid) != "hvlic-batch":
+                continue
+            try:
+                environment = Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
+            except OSError:
+                continue
+            blocks.update(int(v[len(b"PARALLEL_SEQ="):]) for v in environment
+                          if v.startswith(b"PARALLEL_SEQ="))
+        return blocks
 
     def lose(self):
         """As when the machine goes away: the listener and all it started, killed."""
@@ -203,9 +214,10 @@ def make_input(path):
 
 
 def run_hosts(folder, hosts, source, options, lose=None):
-    """parallel over both hosts; with lose, that host is lost once it runs its first block.
-    Returns (stdout, stderr, status, whether the host was lost while running a block,
-    the job log's rows as (host, exit value))."""
+    """parallel over both hosts; with lose, that host is lost once it runs its
+    first block. Returns stdout, stderr, the status, the blocks the lost host
+    was running and the time it was lost, and the job log's rows as
+    (block, host, start time, exit value): the last attempt of each block."""
     env = dict(os.environ, HOME=str(folder / "home"), PARALLEL_HOME=str(folder / "parallel"))
     remote = REMOTE.format(options=" ".join(options))
     argv = ["parallel", "--will-cite", "--pipe", "--keep-order", "--block", BLOCK,
@@ -217,19 +229,21 @@ def run_hosts(folder, hosts, source, options, lose=None):
             tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         process = subprocess.Popen(argv, stdin=stdin, stdout=out, stderr=err,
                                    cwd=folder / "ship", env=env)
-        lost_mid_block = False
+        cut, lost_at = set(), None
         if lose is not None:
             while process.poll() is None:
-                if lose.jobs_running():
-                    lose.lose()
-                    lost_mid_block = True
+                cut = lose.blocks_running()
+                if cut:
                     break
                 time.sleep(0.005)
+            lose.lose()
+            lost_at = time.time()
         status = process.wait(600)
         out.seek(0)
         err.seek(0)
         rows = [line.split("\t") for line in (folder / "joblog").read_text().splitlines()[1:]]
-        return out.read(), err.read(), status, lost_mid_block, [(r[1], int(r[6])) for r in rows]
+        jobs = [(int(r[0]), r[1], float(r[2]), int(r[6])) for r in rows]
+        return out.read(), err.read(), status, (cut, lost_at), jobs
 
 
 def check(name, actual, expected):
@@ -283,12 +297,13 @@ def run_all(folder, batch):
             single = singles[options[0]]
             started = time.monotonic()
             out, err, status, _, jobs = run_hosts(folder, hosts, source, options)
+            blocks = len(jobs)
             seconds = time.monotonic() - started
             failures += check(f"two hosts {options}: output", out == single, True)
             failures += check(f"two hosts {options}: status, one message per refused line",
                               (status, err.count(b"\n")), (0, refused))
             failures += check(f"two hosts {options}: both hosts ran blocks, none failed",
-                              ({host for host, _ in jobs}, [j for j in jobs if j[1] != 0]),
+                              ({job[1] for job in jobs}, [job for job in jobs if job[3] != 0]),
                               (set(HOSTS), []))
             print(f"  {LINES} lines in {len(jobs)} blocks over two hosts in {seconds:.2f} s")
         for host in hosts:
@@ -297,14 +312,21 @@ def run_all(folder, batch):
 
         for options in formats:
             single = singles[options[0]]
-            out, err, status, lost, jobs = run_hosts(folder, hosts, source, options,
-                                                     lose=hosts[0])
-            # The job log keeps each block's last attempt: the block that host1
-            # had taken ran again, and every other, on host2.
-            failures += check(f"host1 lost {options}: lost while running a block; "
-                              "every block ended on host2, none failed",
-                              (lost, {host for host, _ in jobs}, [j for j in jobs if j[1] != 0]),
-                              (True, {"host2"}, []))
+            out, err, status, (cut, lost_at), jobs = run_hosts(folder, hosts, source, options,
+                                                               lose=hosts[0])
+            # The job log keeps each block's last attempt. The blocks host1 was
+            # running ran again on host2 after the loss (one may have got its
+            # last byte out in the moment before), and host1 ran nothing after.
+            last = {block: (host, start) for block, host, start, _ in jobs}
+            again = [b for b in cut if last.get(b, ("", 0))[0] == "host2" and last[b][1] >= lost_at]
+            done_before = [b for b in cut if last.get(b, ("", lost_at))[1] < lost_at]
+            failures += check(
+                f"host1 lost {options}: while running blocks {sorted(cut)}; they ran again "
+                "on host2, nothing ran on host1 afterwards, every block once, none failed",
+                (bool(again), sorted(again + done_before) == sorted(cut),
+                 [job for job in jobs if job[1] == "host1" and job[2] >= lost_at],
+                 sorted(last), [job for job in jobs if job[3] != 0]),
+                (True, True, [], list(range(1, blocks + 1)), []))
             failures += check(f"host1 lost {options}: output", out == single, True)
             failures += check(f"host1 lost {options}: status, one message per refused line",
                               (status, err.count(b"\n")), (0, refused))
