@@ -22,6 +22,7 @@ build. Elsewhere a missing sshd, ssh, rsync or parallel is a failure.
 """
 
 import ctypes
+import filecmp
 import getpass
 import os
 import random
@@ -163,20 +164,58 @@ class Host:
         kind, key = Path(f"{self.key}.pub").read_text().split()[:2]
         return f"{self.name} {kind} {key}\n"
 
-    def blocks_running(self):
-        """The sequence numbers (PARALLEL_SEQ) of the blocks that hvlic-batch
-        runs on this host now."""
+    def hvlic_batch_running(self):
+        return any(command_name(pid) == "hvlic-batch" for pid in descendants(self.process.pid))
+
+    def freeze(self):
+        """Stops (SIGSTOP) the sshd and everything below it, until nothing new
+        shows up; returns the processes stopped."""
+        stopped = set()
+        while True:
+            new = [pid for pid in [self.process.pid, *descendants(self.process.pid)]
+                   if pid not in stopped]
+            if not new:
+                return stopped
+            for pid in new:
+                try:
+                    os.kill(pid, signal.SIGSTOP)
+                except ProcessLookupError:
+                    pass
+                stopped.add(pid)
+
+    def cut_blocks(self, frozen):
+        """The blocks (PARALLEL_SEQ in the environment) whose hvlic-batch is
+        among the frozen processes and had not ended yet."""
         blocks = set()
-        for pid in descendants(self.process.pid):
-            if command_name(pid) != "hvlic-batch":
-                continue
+        for pid in frozen:
             try:
+                stat = Path(f"/proc/{pid}/stat").read_text()
                 environment = Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
             except OSError:
+                continue
+            if command_name(pid) != "hvlic-batch" or stat[stat.rindex(")") + 2] != "T":
                 continue
             blocks.update(int(v[len(b"PARALLEL_SEQ="):]) for v in environment
                           if v.startswith(b"PARALLEL_SEQ="))
         return blocks
+
+    def lose_mid_block(self, still_running):
+        """Waits for a block to run here, then loses the host as a machine goes
+        away. Returns the blocks cut off, and when."""
+        while still_running():
+            if self.hvlic_batch_running():
+                frozen = self.freeze()
+                cut = self.cut_blocks(frozen)
+                if cut:
+                    self.lose()
+                    return cut, time.time()
+                for pid in frozen:  # it had just ended: go on and wait for the next
+                    try:
+                        os.kill(pid, signal.SIGCONT)
+                    except ProcessLookupError:
+                        pass
+            time.sleep(0.005)
+        return set(), time.time()
 
     def lose(self):
         """As when the machine goes away: the listener and all it started, killed."""
@@ -231,13 +270,7 @@ def run_hosts(folder, hosts, source, options, lose=None):
                                    cwd=folder / "ship", env=env)
         cut, lost_at = set(), None
         if lose is not None:
-            while process.poll() is None:
-                cut = lose.blocks_running()
-                if cut:
-                    break
-                time.sleep(0.005)
-            lose.lose()
-            lost_at = time.time()
+            cut, lost_at = lose.lose_mid_block(lambda: process.poll() is None)
         status = process.wait(600)
         out.seek(0)
         err.seek(0)
@@ -307,31 +340,33 @@ def run_all(folder, batch):
                               (set(HOSTS), []))
             print(f"  {LINES} lines in {len(jobs)} blocks over two hosts in {seconds:.2f} s")
         for host in hosts:
-            failures += check(f"{host.name} ran the shipped copy",
-                              (folder / host.name / "work" / "hvlic-batch").is_file(), True)
+            shipped = folder / host.name / "work" / "hvlic-batch"
+            failures += check(f"{host.name} holds the shipped copy, which it ran",
+                              shipped.is_file() and filecmp.cmp(shipped, batch, shallow=False),
+                              True)
 
         for options in formats:
             single = singles[options[0]]
             out, err, status, (cut, lost_at), jobs = run_hosts(folder, hosts, source, options,
                                                                lose=hosts[0])
-            # The job log keeps each block's last attempt. The blocks host1 was
-            # running ran again on host2 after the loss (one may have got its
-            # last byte out in the moment before), and host1 ran nothing after.
+            # The job log keeps each block's last attempt: the blocks cut off
+            # ran again on host2 after the loss, and host1 ran nothing after it.
             last = {block: (host, start) for block, host, start, _ in jobs}
-            again = [b for b in cut if last.get(b, ("", 0))[0] == "host2" and last[b][1] >= lost_at]
-            done_before = [b for b in cut if last.get(b, ("", lost_at))[1] < lost_at]
             failures += check(
                 f"host1 lost {options}: while running blocks {sorted(cut)}; they ran again "
                 "on host2, nothing ran on host1 afterwards, every block once, none failed",
-                (bool(again), sorted(again + done_before) == sorted(cut),
+                (bool(cut), {b: last.get(b, ("", 0))[0] == "host2" and last[b][1] >= lost_at
+                             for b in cut},
                  [job for job in jobs if job[1] == "host1" and job[2] >= lost_at],
                  sorted(last), [job for job in jobs if job[3] != 0]),
-                (True, True, [], list(range(1, blocks + 1)), []))
+                (True, {b: True for b in cut}, [], list(range(1, blocks + 1)), []))
             failures += check(f"host1 lost {options}: output", out == single, True)
-            failures += check(f"host1 lost {options}: status, one message per refused line",
-                              (status, err.count(b"\n")), (0, refused))
-            others = [m for m in err.splitlines() if not m.startswith(b"hvlic-batch: -:")]
-            failures += check(f"host1 lost {options}: no other message", others, [])
+            # A block that ended on host1 just as it went may add ssh's own word.
+            ours = [m for m in err.splitlines() if m.startswith(b"hvlic-batch: -:")]
+            others = [m for m in err.splitlines() if m not in ours
+                      and not (m.startswith(b"Connection to ") and b" closed" in m)]
+            failures += check(f"host1 lost {options}: status, one message per refused line, "
+                              "no other but ssh's", (status, len(ours), others), (0, refused, []))
             hosts[0].start()  # back for the next run
         return failures
     finally:
