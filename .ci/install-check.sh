@@ -258,6 +258,12 @@ for deb in "${debs[@]}"; do
     expect_output "$(expected_in "$package" | LC_ALL=C sort)" deb_files "$deb"
 done
 dpkg-deb --field "$tmp"/debs/hvlic_*.deb Depends | grep -q libc6 || fail "hvlic declares no dependency on libc6"
+# hvlic-web: the page alone, the one the web preset builds.
+expect_output "$(printf '%s\n' /usr/share/doc/hvlic-web/changelog.gz /usr/share/doc/hvlic-web/copyright \
+    /usr/share/hvlic/hvlic.html /usr/share/lintian/overrides/hvlic-web | LC_ALL=C sort)" \
+    deb_files "$tmp"/debs/hvlic-web_*_all.deb
+dpkg-deb --fsys-tarfile "$tmp"/debs/hvlic-web_*_all.deb | tar -xOf - ./usr/share/hvlic/hvlic.html |
+    grep -q "default-src 'none'" || fail "hvlic-web's page has no Content-Security-Policy"
 
 echo "-- hardening-check"
 # Debian 12's hardening-check finds no control-flow protection even where
