@@ -29,6 +29,6 @@ RUNS=20 RSS_RUNS=5 bench/startup.sh
 # when the two disagree.
 REPS=3 ROUNDS=20 bench/c_interface.sh
 
-# hvlic-batch beside base64 -d and xargs hvlic; fails when a command gave a
-# wrong result.
-COUNT=20000 SAMPLE=100 REPS=1 RSS_RUNS=1 bench/batch.sh
+# hvlic-batch beside base64 -d and xargs hvlic, and its soak at a million
+# lines; fails when a command gave a wrong result.
+COUNT=20000 SAMPLE=100 REPS=1 RSS_RUNS=1 SOAK=1000000 bench/batch.sh

@@ -10,13 +10,19 @@
 #             to /dev/null.
 #   peak RSS  /usr/bin/time -f %M of hvlic-batch in both formats on 1,000
 #             texts and on the COUNT texts; the median of RSS_RUNS runs.
+#   soak      SOAK lines through a pipe: a block of 1,000 texts, 10 of them
+#             refused, over and over. Fails unless the line count, the count
+#             of refusals and the checksum of the output equal those of the
+#             single-block run's repeated, and unless the peak RSS stays
+#             within 1 MiB of the single block's.
 #
 #   bench/batch.sh [bin-dir]
 #
 # bin-dir holds hvlic-batch and hvlic (default build/bench, made by
 # cmake --preset bench && cmake --build --preset bench). Environment: COUNT
 # (1000000), SAMPLE (2000), REPS (5), RSS_RUNS (5), SHAPE (random, or typical:
-# license-like values, see bench/make_licenses.py).
+# license-like values, see bench/make_licenses.py), SOAK (10000000, a multiple
+# of 1,000; 0 leaves the soak out).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,9 +32,11 @@ sample=${SAMPLE:-2000}
 reps=${REPS:-5}
 rss_runs=${RSS_RUNS:-5}
 shape=${SHAPE:-random}
+soak=${SOAK:-10000000}
 small=1000
+((soak % small == 0)) || { echo "batch.sh: SOAK must be a multiple of $small" >&2; exit 2; }
 
-for tool in /usr/bin/time base64 xargs python3; do
+for tool in /usr/bin/time base64 xargs python3 cksum; do
     command -v "$tool" >/dev/null || { echo "batch.sh: $tool not found" >&2; exit 2; }
 done
 for exe in hvlic-batch hvlic; do
@@ -136,3 +144,50 @@ done
 for format in jsonl csv; do
     echo "hvlic-batch --format=$format per text: $(ratio "$(per_text "${median_us[xargs]}" "$sample")" "$(per_text "${median_us[$format]}" "$count")") times faster than xargs hvlic"
 done
+
+((soak > 0)) || exit 0
+
+# The soak: the block's lines repeated, one process reading them all through
+# a pipe.
+awk -v OFS= 'NR % 100 == 0 { $0 = substr($0, 2) } { print }' "$work/small.txt" >"$work/block.txt"
+block_status=0
+/usr/bin/time -o "$work/rss.block" -f %M "$bin/hvlic-batch" "$work/block.txt" \
+    >"$work/block.out" 2>"$work/block.err" || block_status=$?
+block_refused=$(wc -l <"$work/block.err")
+[[ $block_status == 1 && $block_refused == 10 && $(wc -l <"$work/block.out") == "$small" ]] ||
+    { echo "batch.sh: the single block gave status $block_status, $block_refused refusals" >&2; exit 1; }
+repeats=$((soak / small))
+repeat() { # file, times
+    python3 -c 'import sys
+data = open(sys.argv[1], "rb").read()
+for _ in range(int(sys.argv[2])):
+    sys.stdout.buffer.write(data)' "$@"
+}
+mkfifo "$work/count"
+wc -l <"$work/count" >"$work/soak.lines" &
+counter=$!
+start=$(now_us)
+set +o pipefail
+repeat "$work/block.txt" "$repeats" |
+    /usr/bin/time -o "$work/rss.soak" -f %M "$bin/hvlic-batch" 2>"$work/soak.err" |
+    tee "$work/count" | cksum >"$work/soak.sum"
+statuses=("${PIPESTATUS[@]}")
+set -o pipefail
+wait "$counter"
+end=$(now_us)
+expected_sum=$(repeat "$work/block.out" "$repeats" | cksum)
+soak_lines=$(cat "$work/soak.lines")
+soak_refused=$(wc -l <"$work/soak.err")
+rss_block=$(tail -n 1 "$work/rss.block")
+rss_soak=$(tail -n 1 "$work/rss.soak")
+echo
+echo "soak: $soak lines ($repeats blocks of $small) through a pipe in $(awk -v us=$((end - start)) 'BEGIN { printf "%.1f", us / 1e6 }') s"
+echo "soak: $soak_lines lines out, $soak_refused refused, checksum $(cut -d' ' -f1-2 "$work/soak.sum")"
+echo "soak: expected $soak lines, $((block_refused * repeats)) refused, checksum $(cut -d' ' -f1-2 <<<"$expected_sum")"
+echo "soak: peak RSS $rss_soak KiB; $rss_block KiB for the single block"
+[[ ${statuses[1]} == 1 ]] || { echo "batch.sh: soak: hvlic-batch exited with ${statuses[1]}, not 1" >&2; exit 1; }
+[[ $soak_lines == "$soak" && $soak_refused == $((block_refused * repeats)) &&
+   $(cat "$work/soak.sum") == "$expected_sum" ]] ||
+    { echo "batch.sh: soak: the output is not the single block's repeated" >&2; exit 1; }
+((rss_soak <= rss_block + 1024)) ||
+    { echo "batch.sh: soak: peak RSS grew from $rss_block KiB to $rss_soak KiB" >&2; exit 1; }

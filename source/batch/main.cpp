@@ -5,7 +5,8 @@
 //
 // Exit status 0 when every line decoded, 1 when any line was refused, 2 on
 // trouble: bad usage, an input that cannot be opened or read (reported and
-// skipped), or output that cannot be written.
+// skipped), or output that cannot be written. SIGINT, SIGTERM or SIGHUP
+// stops the run after the write under way; it then ends by that signal.
 
 #include <cerrno>
 #include <cinttypes>
@@ -16,11 +17,13 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include "descriptor_io.h"
 #include "hv_license_utils.h"
 #include "line_reader.h"
 #include "line_sink.h"
 #include "output_buffer.h"
 #include "problem_text.h"
+#include "stop_signal.h"
 
 namespace {
 
@@ -57,14 +60,7 @@ void print_help() {
 }
 
 long read_fd(void* source, char* buffer, std::size_t capacity) {
-    const int fd = *static_cast<int*>(source);
-    for (;;) {
-        const ssize_t n = read(fd, buffer, capacity);
-        if (n >= 0)
-            return static_cast<long>(n);
-        if (errno != EINTR)
-            return -static_cast<long>(errno);
-    }
+    return read_waiting(*static_cast<int*>(source), buffer, capacity, stop_signal());
 }
 
 struct run_state {
@@ -77,8 +73,8 @@ struct run_state {
     bool line_output;  // a terminal: each line is written at once, as stdio would
 };
 
-// Decodes the lines of one input into the output. Returns false when the
-// output failed.
+// Decodes the lines of one input into the output. Returns false when the run
+// ends here: the output failed or a stop signal came.
 bool filter(run_state& run, int fd, const char* name) {
     line_reader reader = make_line_reader(read_fd, &fd, run.input, INPUT_BUFFER_SIZE);
     line current{};
@@ -86,6 +82,8 @@ bool filter(run_state& run, int fd, const char* name) {
     int error = 0;
     for (;;) {
         const line_status status = next_line(reader, current, &error);
+        if (*stop_signal() != 0)
+            return false;
         if (status == line_status::END)
             return true;
         if (status == line_status::READ_ERROR) {
@@ -118,7 +116,7 @@ bool filter(run_state& run, int fd, const char* name) {
     }
 }
 
-// Reads the named input ("-" is standard input); false when the output failed.
+// Reads the named input ("-" is standard input); false when the run ends here.
 bool filter_operand(run_state& run, const char* name) {
     if (std::strcmp(name, "-") == 0)
         return filter(run, STDIN_FILENO, name);
@@ -187,6 +185,7 @@ int main(int argc, char** argv) {
     settings chosen;
     if (const int status = read_options(argc, argv, chosen); status >= 0)
         return status;
+    catch_stop_signals();
     char input[INPUT_BUFFER_SIZE];
     char output[OUTPUT_BUFFER_SIZE];
     run_state run{{}, {STDOUT_FILENO, output, sizeof output, 0}, input, false, false, 0,
@@ -203,8 +202,11 @@ int main(int argc, char** argv) {
         written = filter(run, STDIN_FILENO, "-");
     for (int i = optind; written && i < argc; ++i)
         written = filter_operand(run, argv[i]);
-    if (written)
+    if (written && *stop_signal() == 0)
         run.output_error = flush_output(run.out);
+    // Lines decoded but not yet written stay unwritten: the signal asked to stop.
+    if (const int signal = *stop_signal(); signal != 0)
+        end_by_signal(signal);
 
     if (run.output_error != 0) {
         // A reader that went away wants no more output and no message.

@@ -1,22 +1,12 @@
 #include "output_buffer.h"
 
-#include <cerrno>
-
-#include <unistd.h>
+#include "descriptor_io.h"
 
 int flush_output(output_buffer& out) {
-    std::size_t done = 0;
-    while (done < out.used) {
-        const ssize_t n = write(out.fd, out.buffer + done, out.used - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    out.used = 0;
-    return 0;
+    const int error = write_waiting(out.fd, out.buffer, out.used);
+    if (error == 0)
+        out.used = 0;
+    return error;
 }
 
 char* output_room(output_buffer& out, std::size_t line_max, int* error) {

@@ -155,6 +155,10 @@ LINE_CASES = [
     ("format without value", ["--format"], EXAMPLE,
      try_help("option requires an argument: '--format'")),
     ("-f without value", ["-f"], EXAMPLE, try_help("option requires an argument: '-f'")),
+    *[(f"unknown long option of {n} characters, echoed whole", ["--" + "o" * (n - 2)], EXAMPLE,
+       try_help(f"unknown option: '--{'o' * (n - 2)}'")) for n in (31, 32, 33, 200)],
+    ("unknown long option with a value, echoed whole", ["--" + "v" * 40 + "=" + "w" * 40],
+     EXAMPLE, try_help(f"unknown option: '--{'v' * 40}={'w' * 40}'")),
     ("-- ends the options", ["--", "--help"], b"",
      (b"", b"hvlic-batch: --help: No such file or directory\n", 2)),
 ]
@@ -234,16 +238,125 @@ def check_terminal_output():
     process = subprocess.Popen(command(BATCH, []), stdin=subprocess.PIPE, stdout=slave,
                                stderr=subprocess.PIPE)
     os.close(slave)
-    process.stdin.write(EXAMPLE + b"\n")
-    process.stdin.flush()
-    seen = b""
-    while len(seen) < len(RECORD) and select.select([master], [], [], 60)[0]:
-        seen += os.read(master, 4096)
-    process.stdin.close()
+    failures = 0
+    # Each line shows before the next is sent.
+    for i, (line, record) in enumerate([(EXAMPLE, RECORD), (FOUR, FOUR_RECORD), (EXAMPLE, RECORD)]):
+        try:
+            process.stdin.write(line + b"\n")
+            process.stdin.flush()
+        except BrokenPipeError:
+            failures += check(f"terminal line {i + 1}: hvlic-batch still reading", False, True)
+            break
+        seen = b""
+        try:
+            while len(seen) < len(record) and select.select([master], [], [], 60)[0]:
+                seen += os.read(master, 4096)
+        except OSError:  # EIO: no one holds the terminal any more
+            pass
+        failures += check(f"terminal line {i + 1}", seen, record)
+    try:
+        process.stdin.close()
+    except BrokenPipeError:
+        pass
     err = process.stderr.read()
     status = process.wait()
     os.close(master)
-    return check("terminal", (seen, err, status), (RECORD, b"", 0))
+    return failures + check("terminal", (err, status), (b"", 0))
+
+
+def check_terminal_gone():
+    """A terminal whose other side has gone: the first line's write fails, and
+    the run ends with a message and status 2."""
+    try:
+        master, slave = pty.openpty()
+    except OSError as e:
+        print(f"skipped terminal gone check: {e}")
+        return 0
+    process = subprocess.Popen(command(BATCH, []), stdin=subprocess.PIPE, stdout=slave,
+                               stderr=subprocess.PIPE)
+    os.close(slave)
+    os.close(master)
+    _, err = process.communicate((EXAMPLE + b"\n") * 3)
+    return check("terminal gone", (err, process.returncode),
+                 (b"hvlic-batch: standard output: Input/output error\n", 2))
+
+
+def json_record(values):
+    """The exact JSON line of a record whose text fields are valid UTF-8 or not."""
+    def text(raw):
+        try:
+            return json.dumps(raw.decode("utf-8"), ensure_ascii=False).encode("utf-8")
+        except UnicodeDecodeError:
+            return b'{"hex":"%s"}' % raw.hex().encode()
+    category, type_, sn, resource_unit, available_unit, start, end, key = values
+    return (b'{"category":%d,"type":%d,"sn":%s,"resource_unit":%d,"available_unit":%d,'
+            b'"start_time":%d,"end_time":%d,"package_key":%s}\n'
+            % (category, type_, text(sn), resource_unit, available_unit, start, end, text(key)))
+
+
+def check_exact_records(name, records):
+    """Each record's text, one per line, gives exactly its JSON line."""
+    lines = b"".join(license_text(*values) + b"\n" for values in records)
+    expected = b"".join(json_record(values) for values in records)
+    out, err, status = run([], lines)
+    failures = check(f"{name}: messages and status", (err, status), (b"", 0))
+    for values, got, want in zip(records, out.splitlines(True), expected.splitlines(True)):
+        failures += check(f"{name}: {values[2]!r} {values[7]!r}", got, want)
+    return failures + check(f"{name}: line count", out.count(b"\n"), len(records))
+
+
+def check_control_bytes():
+    """Every control byte 0x01..0x1F at every position of each eight-byte word
+    of both text fields, the rest plain letters: escaped in JSON Lines."""
+    records = []
+    for byte in range(1, 0x20):
+        for position in range(43):
+            sn, key = bytearray(b"abcdefgh" * 4), bytearray(b"ABCDEFGH" * 5 + b"XYZ")
+            if position < len(sn):
+                sn[position] = byte
+            key[position] = byte
+            records.append((1, 2, bytes(sn), 3, 4, 5, 6, bytes(key)))
+    return check_exact_records("control byte in a plain word", records)
+
+
+# The range of the second byte for each lead byte of a multi-byte sequence,
+# and the sequence's length; later bytes are continuations, 80..BF.
+UTF8_LEADS = [(0xC2, 0x80, 0xBF, 2), (0xDF, 0x80, 0xBF, 2), (0xE0, 0xA0, 0xBF, 3),
+              (0xE1, 0x80, 0xBF, 3), (0xEC, 0x80, 0xBF, 3), (0xED, 0x80, 0x9F, 3),
+              (0xEE, 0x80, 0xBF, 3), (0xEF, 0x80, 0xBF, 3), (0xF0, 0x90, 0xBF, 4),
+              (0xF1, 0x80, 0xBF, 4), (0xF3, 0x80, 0xBF, 4), (0xF4, 0x80, 0x8F, 4)]
+
+
+def utf8_edge_sequences():
+    """Sequences at and just past each edge: the second byte at low - 1, low,
+    high, high + 1 of its lead's range; each later byte at 7F, 80, BF, C0; and
+    bytes that lead nothing."""
+    sequences = [bytes([lead, 0x80]) for lead in (0x80, 0xBF, 0xC0, 0xC1, 0xF5, 0xFF)]
+    for lead, low, high, size in UTF8_LEADS:
+        tail = bytes([0x80] * (size - 2))
+        for second in (low - 1, low, high, high + 1):
+            sequences.append(bytes([lead, second]) + tail)
+        for later in range(2, size):
+            for byte in (0x7F, 0x80, 0xBF, 0xC0):
+                sequence = bytearray([lead, low] + [0x80] * (size - 2))
+                sequence[later] = byte
+                sequences.append(bytes(sequence))
+    return sequences
+
+
+def check_utf8_edges():
+    """A sequence one byte outside what its position allows is not UTF-8 and
+    comes out as hex; one just inside is a string. At the start of a field and
+    across a word's end."""
+    records = []
+    for sequence in utf8_edge_sequences():
+        for offset in (0, 6):
+            sn = (b"s" * offset + sequence).ljust(32, b"s")
+            key = (b"k" * offset + sequence).ljust(43, b"k")
+            records.append((1, 2, sn, 3, 4, 5, 6, key))
+    valid = sum(1 for r in records if json_record(r).count(b'"hex"') == 0)
+    assert 0 < valid < len(records), valid
+    return check_exact_records("UTF-8 edge", records)
 
 
 def text_bytes(value):
@@ -340,9 +453,10 @@ def check_agrees_with_hvlic():
 
 def main():
     failures = (check_line_cases() + check_files() + check_failing_output()
-                + check_terminal_output() + check_round_trip() + check_agrees_with_hvlic())
-    print(f"{len(LINE_CASES)} line cases, files, failing output, round trip and "
-          f"agreement checks: {failures} failed")
+                + check_terminal_output() + check_terminal_gone() + check_control_bytes()
+                + check_utf8_edges() + check_round_trip() + check_agrees_with_hvlic())
+    print(f"{len(LINE_CASES)} line cases, files, failing output, terminal, control bytes, "
+          f"UTF-8 edges, round trip and agreement checks: {failures} failed")
     return 1 if failures else 0
 
 

@@ -9,8 +9,10 @@ the C++ codec.
 """
 
 import json
+import os
 import subprocess
 import sys
+import time
 import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
@@ -195,6 +197,28 @@ class MakeTable(unittest.TestCase):
         with open("/dev/full", "wb") as full:
             _, stderr, status = run(MAKE, BASE, stdout=full)
         self.assertEqual((stderr, status), (b"hvlic-make: standard output: write failure\n", 1))
+
+    def test_non_blocking_full_pipe(self):
+        """A full pipe in non-blocking mode is waited for: no write failure, the whole line."""
+        reader, writer = os.pipe()
+        os.set_blocking(writer, False)
+        filled = 0
+        try:
+            while True:
+                filled += os.write(writer, b"x" * 4096)
+        except BlockingIOError:
+            pass
+        argv, executable = command(MAKE, [a.encode() for a in BASE])
+        process = subprocess.Popen(argv, executable=executable, stdout=writer,
+                                   stderr=subprocess.PIPE)
+        os.close(writer)
+        time.sleep(0.2)  # it meets the full pipe before anything is read
+        output = b""
+        while chunk := os.read(reader, 65536):
+            output += chunk
+        os.close(reader)
+        self.assertEqual((output[filled:], process.stderr.read(), process.wait()),
+                         (license_text(*GOOD[0][2]), b"", 0))
 
 
 # Records that go through hvlic and come back field for field. Their text

@@ -1,0 +1,18 @@
+// Reads and writes on file descriptors that go on through what is not a
+// failure: an interrupted call, and a descriptor in non-blocking mode (set by
+// another program sharing it) that is not ready yet, which is waited for with
+// poll(2).
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+
+// Up to capacity bytes from fd: the count, 0 at the end of the input, or
+// -errno on failure. An interrupted read is tried again unless *stop is set;
+// then it returns -EINTR.
+long read_waiting(int fd, char* buffer, std::size_t capacity,
+                  const volatile std::sig_atomic_t* stop);
+
+// All `size` bytes to fd, however many calls it takes. Returns 0, or the errno
+// of the failure. An interrupted write goes on: the write under way finishes.
+int write_waiting(int fd, const char* data, std::size_t size);
