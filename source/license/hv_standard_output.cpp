@@ -18,7 +18,8 @@ bool hv_write_standard_output(const char* data, std::size_t length) {
             length -= static_cast<std::size_t>(written);
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-            (void)poll(&ready, 1, -1);
+            if (poll(&ready, 1, -1) < 0 && errno != EINTR)
+                return false;
         } else if (errno != EINTR) {
             return false;
         }
