@@ -16,12 +16,14 @@ root=$PWD
 build=$root/build/install-check
 tmp=$(mktemp -d)
 packages=(hvlic libhvlic1 libhvlic-dev)
+# Installed only by the autopkgtest, whose test of the page needs it.
+web_package=hvlic-web
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 remove_packages() {
     local p present=()
-    for p in "${packages[@]}"; do
+    for p in "${packages[@]}" "$web_package"; do
         if installed "$p"; then present+=("$p"); fi
     done
     # One call: dpkg orders the removals by their dependencies.
@@ -276,7 +278,7 @@ dpkg-deb --extract "$tmp"/debs/libhvlic1_*.deb "$tmp/libhvlic1-deb"
 hardening-check --nocfprotection --nopie "$tmp/libhvlic1-deb/usr/lib/$multiarch/libhvlic.so.1"
 
 echo "-- autopkgtest"
-autopkgtest "${debs[@]}" "$tmp/debs/hvlic" -- null
+autopkgtest "${debs[@]}" "$tmp"/debs/hvlic-web_*_all.deb "$tmp/debs/hvlic" -- null
 remove_packages
 
 echo "-- dpkg -i, dpkg -r"
