@@ -265,7 +265,7 @@ expect_output "$(printf '%s\n' /usr/share/doc/hvlic-web/changelog.gz /usr/share/
     /usr/share/hvlic/hvlic.html /usr/share/lintian/overrides/hvlic-web | LC_ALL=C sort)" \
     deb_files "$tmp"/debs/hvlic-web_*_all.deb
 dpkg-deb --fsys-tarfile "$tmp"/debs/hvlic-web_*_all.deb | tar -xOf - ./usr/share/hvlic/hvlic.html |
-    grep -q "default-src 'none'" || fail "hvlic-web's page has no Content-Security-Policy"
+    grep "default-src 'none'" >/dev/null || fail "hvlic-web's page has no Content-Security-Policy"
 
 echo "-- hardening-check"
 # Debian 12's hardening-check finds no control-flow protection even where
