@@ -35,20 +35,3 @@ long read_waiting(int fd, char* buffer, std::size_t capacity,
             return -static_cast<long>(error);
     }
 }
-
-int write_waiting(int fd, const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n >= 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        int error = errno;
-        if (would_block(error))
-            error = wait_ready(fd, POLLOUT);
-        if (error != 0 && error != EINTR)
-            return error;
-    }
-    return 0;
-}

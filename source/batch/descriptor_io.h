@@ -1,7 +1,7 @@
-// Reads and writes on file descriptors that go on through what is not a
-// failure: an interrupted call, and a descriptor in non-blocking mode (set by
-// another program sharing it) that is not ready yet, which is waited for with
-// poll(2).
+// Reads on file descriptors that go on through what is not a failure: an
+// interrupted call, and a descriptor in non-blocking mode (set by another
+// program sharing it) that is not ready yet, which is waited for with
+// poll(2). Writes go through the library's hv_write_all, which does the same.
 #pragma once
 
 #include <csignal>
@@ -13,6 +13,3 @@
 long read_waiting(int fd, char* buffer, std::size_t capacity,
                   const volatile std::sig_atomic_t* stop);
 
-// All `size` bytes to fd, however many calls it takes. Returns 0, or the errno
-// of the failure. An interrupted write goes on: the write under way finishes.
-int write_waiting(int fd, const char* data, std::size_t size);

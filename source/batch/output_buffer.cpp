@@ -1,9 +1,9 @@
 #include "output_buffer.h"
 
-#include "descriptor_io.h"
+#include "hv_standard_output.h"
 
 int flush_output(output_buffer& out) {
-    const int error = write_waiting(out.fd, out.buffer, out.used);
+    const int error = hv::hv_write_all(out.fd, out.buffer, out.used);
     if (error == 0)
         out.used = 0;
     return error;

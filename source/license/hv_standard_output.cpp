@@ -8,23 +8,27 @@
 
 namespace hv {
 
-bool hv_write_standard_output(const char* data, std::size_t length) {
-    if (std::fflush(stdout) != 0)
-        return false;
-    while (length > 0) {
-        const ssize_t written = write(STDOUT_FILENO, data, length);
-        if (written >= 0) {
-            data += written;
-            length -= static_cast<std::size_t>(written);
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-            if (poll(&ready, 1, -1) < 0 && errno != EINTR)
-                return false;
-        } else if (errno != EINTR) {
-            return false;
+int hv_write_all(int fd, const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n >= 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
         }
+        int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            pollfd ready{fd, POLLOUT, 0};
+            error = poll(&ready, 1, -1) >= 0 ? 0 : errno;
+        }
+        if (error != 0 && error != EINTR)
+            return error;
     }
-    return true;
+    return 0;
+}
+
+bool hv_write_standard_output(const char* data, std::size_t length) {
+    return std::fflush(stdout) == 0 && hv_write_all(STDOUT_FILENO, data, length) == 0;
 }
 
 }  // namespace hv
