@@ -4,14 +4,13 @@
 usage: cli_test.py HVLIC PROJECT_DIR
 """
 import json
-import os
 import random
 import subprocess
 import sys
-import time
 import xml.etree.ElementTree as ET
 
 from emulator import command
+from full_pipe import run_into_full_pipe
 from license_record import FIELDS, license_text
 
 HVLIC, PROJECT = sys.argv[1], sys.argv[2]
@@ -161,27 +160,9 @@ def check_full_disk():
 def check_non_blocking_full_pipe():
     """A non-blocking standard output whose pipe is full is waited for: once a
     reader drains the pipe, the whole form arrives and the status is 0."""
-    expected = run([EXAMPLE, b"2"])
-    read_end, write_end = os.pipe()
-    os.set_blocking(write_end, False)
-    filler = 0
-    try:
-        while True:
-            filler += os.write(write_end, b"x" * 4096)
-    except BlockingIOError:
-        pass
     argv, executable = command(HVLIC, [EXAMPLE, b"2"])
-    process = subprocess.Popen(argv, executable=executable, stdout=write_end,
-                               stderr=subprocess.PIPE)
-    os.close(write_end)
-    time.sleep(0.3)  # long enough for a write that gives up to have given up
-    received = b""
-    while chunk := os.read(read_end, 65536):
-        received += chunk
-    os.close(read_end)
-    err = process.stderr.read()
-    status = process.wait()
-    return check("non-blocking full pipe", (received[filler:], err, status), expected)
+    return check("non-blocking full pipe", run_into_full_pipe(argv, executable),
+                 run([EXAMPLE, b"2"]))
 
 
 def check_well_formed():

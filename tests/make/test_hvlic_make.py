@@ -9,16 +9,15 @@ the C++ codec.
 """
 
 import json
-import os
 import subprocess
 import sys
-import time
 import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from emulator import command  # noqa: E402
+from full_pipe import run_into_full_pipe  # noqa: E402
 from license_record import FIELDS, license_text as record_text  # noqa: E402
 
 MAKE = HVLIC = ""
@@ -200,24 +199,8 @@ class MakeTable(unittest.TestCase):
 
     def test_non_blocking_full_pipe(self):
         """A full pipe in non-blocking mode is waited for: no write failure, the whole line."""
-        reader, writer = os.pipe()
-        os.set_blocking(writer, False)
-        filled = 0
-        try:
-            while True:
-                filled += os.write(writer, b"x" * 4096)
-        except BlockingIOError:
-            pass
         argv, executable = command(MAKE, [a.encode() for a in BASE])
-        process = subprocess.Popen(argv, executable=executable, stdout=writer,
-                                   stderr=subprocess.PIPE)
-        os.close(writer)
-        time.sleep(0.2)  # it meets the full pipe before anything is read
-        output = b""
-        while chunk := os.read(reader, 65536):
-            output += chunk
-        os.close(reader)
-        self.assertEqual((output[filled:], process.stderr.read(), process.wait()),
+        self.assertEqual(run_into_full_pipe(argv, executable),
                          (license_text(*GOOD[0][2]), b"", 0))
 
 
