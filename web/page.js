@@ -226,25 +226,13 @@
 
   const INVISIBLE = /[\p{Cc}\p{Cf}\p{Cs}\p{Co}\p{Cn}\p{Zl}\p{Zp}\p{Zs}]/u;
 
-  // The length of the well-formed UTF-8 sequence at bytes[at], or 0.
-  function sequenceLength(bytes, at) {
-    const b = bytes[at];
-    if (b < 0x80) return 1;
-    let length;
-    let lowest;
-    if (b >= 0xc2 && b <= 0xdf) { length = 2; lowest = 0x80; }
-    else if (b >= 0xe0 && b <= 0xef) { length = 3; lowest = 0x800; }
-    else if (b >= 0xf0 && b <= 0xf4) { length = 4; lowest = 0x10000; }
-    else return 0;
-    if (at + length > bytes.length) return 0;
-    let code = b & (0x7f >> length);
-    for (let k = 1; k < length; k++) {
-      const c = bytes[at + k];
-      if ((c & 0xc0) !== 0x80) return 0;
-      code = code << 6 | (c & 0x3f);
-    }
-    if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
-    return length;
+  // For each byte of bytes (at most HELD_MAX), the length of the well-formed
+  // UTF-8 sequence that begins there, or 0: the module's rule, which is
+  // hvlic-batch's.
+  function sequenceLengths(bytes) {
+    memory().set(bytes, layout.scratch);
+    return Array.from(bytes, (_, at) =>
+      module.page_utf8_sequence_size(layout.scratch + at, bytes.length - at));
   }
 
   function hex(bytes) {
@@ -265,8 +253,9 @@
     const out = document.createDocumentFragment();
     let plain = "";
     const flush = () => { if (plain) out.append(plain); plain = ""; };
+    const lengths = sequenceLengths(bytes);
     for (let at = 0; at < bytes.length;) {
-      const length = sequenceLength(bytes, at);
+      const length = lengths[at];
       const piece = bytes.subarray(at, at + Math.max(length, 1));
       const text = length ? utf8.decode(piece) : "";
       const printable = length > 0 && (text === " " || !INVISIBLE.test(text));
@@ -308,7 +297,7 @@
       cell.append(element("span", "line-text"));
       cell.lastChild.append(visible(line.bytes));
     } else if (line.verdict === VERDICT.outsideAlphabet) {
-      const length = sequenceLength(line.bytes, line.position) || 1;
+      const length = sequenceLengths(line.bytes)[line.position] || 1;
       const character = line.bytes.subarray(line.position, line.position + length);
       cell.append(element("span", "line-text"));
       cell.lastChild.append(visible(line.bytes, line.position));

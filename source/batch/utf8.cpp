@@ -34,22 +34,28 @@ bool is_continuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; 
 
 }  // namespace
 
+std::size_t utf8_sequence_size(const unsigned char* p, std::size_t n) {
+    if (n == 0)
+        return 0;
+    if (p[0] < 0x80)
+        return 1;
+    const sequence_rule rule = rule_of(p[0]);
+    if (rule.size == 0 || n < rule.size || p[1] < rule.low || p[1] > rule.high)
+        return 0;
+    for (std::size_t k = 2; k < rule.size; ++k)
+        if (!is_continuation(p[k]))
+            return 0;
+    return rule.size;
+}
+
 bool is_utf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        const sequence_rule rule = rule_of(p[i]);
-        if (rule.size == 0 || n - i < rule.size || p[i + 1] < rule.low || p[i + 1] > rule.high)
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t size = utf8_sequence_size(p + i, n - i);
+        if (size == 0)
             return false;
-        for (std::size_t k = 2; k < rule.size; ++k)
-            if (!is_continuation(p[i + k]))
-                return false;
-        i += rule.size;
+        i += size;
     }
     return true;
 }

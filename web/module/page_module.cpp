@@ -16,6 +16,7 @@
 #include "line_reader.h"
 #include "problem_text.h"
 #include "record_values.h"
+#include "utf8.h"
 
 // An export of the module; a host build (for analysers) exports nothing.
 #if defined(__wasm__)
@@ -182,6 +183,14 @@ void page_run_step(page_run* run, std::uint32_t most, char* jsonl, char* csv, st
     }
     step->jsonl_length = static_cast<std::uint32_t>(jsonl_end - jsonl);
     step->csv_length = static_cast<std::uint32_t>(csv_end - csv);
+}
+
+// The length of the well-formed UTF-8 sequence that begins text[0, n), 0 when
+// none does: hvlic-batch's rule for what counts as text, for the page's
+// display of bytes.
+PAGE_EXPORT(page_utf8_sequence_size)
+std::size_t page_utf8_sequence_size(const unsigned char* text, std::size_t n) {
+    return utf8_sequence_size(text, n);
 }
 
 // Decodes one line of `length` bytes; text holds them, or, for a line longer
