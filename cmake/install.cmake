@@ -39,3 +39,19 @@ configure_file(cmake/hvlic.pc.in ${PROJECT_BINARY_DIR}/hvlic.pc @ONLY)
 configure_file(cmake/hvlic++.pc.in ${PROJECT_BINARY_DIR}/hvlic++.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/hvlic.pc ${PROJECT_BINARY_DIR}/hvlic++.pc
     DESTINATION ${HVLIC_PKGCONFIG_DIR})
+
+# hvlic-uninstalled.pc and hvlic++-uninstalled.pc, pkg-config's files for a
+# library used where it was built: PKG_CONFIG_PATH=<this build folder> gives
+# the build tree's headers and libraries, and a run path to the shared one.
+# They stay in the build folder.
+foreach(pc hvlic hvlic++)
+    if(pc STREQUAL "hvlic")
+        set(HVLIC_UNINSTALLED_LIBDIR "$<TARGET_FILE_DIR:hvlic_shared>")
+    else()
+        set(HVLIC_UNINSTALLED_LIBDIR "$<TARGET_FILE_DIR:hvlic_license>")
+    endif()
+    configure_file(cmake/${pc}-uninstalled.pc.in
+        ${PROJECT_BINARY_DIR}/CMakeFiles/${pc}-uninstalled.pc.in @ONLY)
+    file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/${pc}-uninstalled.pc
+        INPUT ${PROJECT_BINARY_DIR}/CMakeFiles/${pc}-uninstalled.pc.in)
+endforeach()

@@ -5,3 +5,4 @@ hvlic_add_tool(hvlic-make
     source/make/decimal_operand.cpp
     source/make/hex_operand.cpp
     source/make/operand_error.cpp)
+target_compile_definitions(hvlic-make PRIVATE HVLIC_VERSION="${PROJECT_VERSION}")

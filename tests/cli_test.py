@@ -12,6 +12,7 @@ import xml.etree.ElementTree as ET
 from emulator import command
 from full_pipe import run_into_full_pipe
 from license_record import FIELDS, license_text
+from sealed_output import run_into_sealed_output
 
 HVLIC, PROJECT = sys.argv[1], sys.argv[2]
 SOURCE = "source/license/hv_license_utils.cpp"
@@ -146,7 +147,9 @@ def check_table():
 
 
 def check_full_disk():
-    """Output that cannot be written is a failure, not a silent success."""
+    """Output that cannot be written is a failure, not a silent success: a
+    full disk (ENOSPC), and a sealed file (EPERM, errno 1, which a write that
+    retried what it should report would retry forever)."""
     show_failed = (b"", report("_hvlic_show", "standard output write failure"), 1)
     failures = 0
     for form, expected in ((b"0", show_failed), (b"1", show_failed), (b"2", show_failed),
@@ -154,6 +157,9 @@ def check_full_disk():
         with open("/dev/full", "wb") as full:
             _, err, status = run([EXAMPLE, form], stdout=full)
         failures += check(f"/dev/full, form {form.decode()}", (b"", err, status), expected)
+        argv, executable = command(HVLIC, [EXAMPLE, form])
+        failures += check(f"sealed file, form {form.decode()}",
+                          run_into_sealed_output(argv, executable), expected)
     return failures
 
 
@@ -195,7 +201,7 @@ def check_well_formed():
 def main():
     failures = (check_table() + check_full_disk() + check_non_blocking_full_pipe() +
                 check_well_formed())
-    print(f"{len(CASES)} table cases, full-disk, non-blocking and well-formedness checks: "
+    print(f"{len(CASES)} table cases, failing output, non-blocking and well-formedness checks: "
           f"{failures} failed")
     return 1 if failures else 0
 

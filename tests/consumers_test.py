@@ -4,15 +4,22 @@ through the C interface: each must print exactly hvlic's JSON form, then
 hvlic's plain line built from the fields that hvlic_read_fields gave it.
 
     consumers_test.py HVLIC LICENSE C-PROGRAM... [--build-tree INCLUDE-DIR LIBRARY-DIR]
+    consumers_test.py HVLIC LICENSE C-PROGRAM... --uninstalled BUILD-DIR
 
 The C programs come built (linked to the shared library and to the archive).
-The others are built here with Debian's toolchains, against the build tree's
-header and library with --build-tree, else against the installed package.
-Python, Go and Rust are left out, with the reason, where another
-language's runtime cannot load the library: emulated builds, and instrumented
-ones (HVLIC_SKIP_REASON says why)."""
+The others are built here with Debian's toolchains, against the header and
+library in the directories given with --build-tree, else against the
+installed package. With --uninstalled, each example (C, C++, Python, Go and
+Rust) is instead built and run by the very commands that its first lines give
+for the build tree, from a folder where examples/ and build/default/ are the
+project's examples and BUILD-DIR: through BUILD-DIR's hvlic-uninstalled.pc and
+hvlic++-uninstalled.pc, without LD_LIBRARY_PATH. Everything but the C
+programs is left out, with the reason, where another language's runtime
+cannot load the library: emulated builds, and instrumented ones
+(HVLIC_SKIP_REASON says why)."""
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -20,6 +27,14 @@ import tempfile
 from emulator import command
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
+# The examples whose first lines say how to build and run them, each with the
+# form of its output: "c" is hvlic's JSON form and plain line, "fields" one
+# field per line.
+DOCUMENTED = [("c/hvlic_show.c", "c"), ("python/hvlic_show.py", "c"),
+              ("go/hvlic_show.go", "c"), ("rust/hvlic_show.rs", "c"),
+              ("consumer/main.cpp", "fields")]
+FIELDS = ("category", "type", "sn", "resource_unit", "available_unit", "start_time",
+          "end_time", "package_key")
 GO, RUSTC, PYTHON = "/usr/bin/go", "/usr/bin/rustc", "/usr/bin/python3"
 
 
@@ -64,12 +79,64 @@ def foreign_programs(work, include_dir, library_dir):
     ]
 
 
+def build_tree_commands(path):
+    """The shell commands that the example's first lines give for the build
+    tree: the lines "$ ..." after the one that names the build tree, up to the
+    one that names the installed packages."""
+    commands, inside = [], False
+    with open(path, encoding="utf-8") as source:
+        for line in source:
+            if "installed packages" in line:
+                break
+            if "against the build tree" in line:
+                inside = True
+            elif inside and (found := re.match(r"[\s/*!#]*\$ (.+)$", line)):
+                commands.append(found.group(1))
+    return commands
+
+
+def check_build_tree_commands(build_dir, expected):
+    """Runs each example's build-tree commands as written, from a folder that
+    looks like the project's; every one must print the expected output."""
+    failures = 0
+    with tempfile.TemporaryDirectory() as work:
+        os.symlink(os.path.abspath(EXAMPLES), os.path.join(work, "examples"))
+        os.mkdir(os.path.join(work, "build"))
+        os.symlink(os.path.abspath(build_dir), os.path.join(work, "build", "default"))
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("LD_LIBRARY_PATH", "PKG_CONFIG_PATH", "HVLIC_LIBRARY")
+               and not k.startswith(("CGO_", "GO"))}
+        # Debian's toolchains, as on a fresh machine, not a user's own (rustup's).
+        env.update(HOME=work, GOCACHE=os.path.join(work, "go-cache"),
+                   GOPATH=os.path.join(work, "go"), PATH="/usr/bin:/bin")
+        for example, form in DOCUMENTED:
+            commands = build_tree_commands(os.path.join(EXAMPLES, example))
+            if not commands:
+                failures += 1
+                print(f"FAIL {example}: its first lines give no build-tree commands")
+                continue
+            done = subprocess.run(["/bin/sh", "-e", "-c", "\n".join(commands)], cwd=work,
+                                  env=env, capture_output=True, check=False)
+            want = expected[form]
+            if (done.returncode, done.stdout, done.stderr) != (0, want, b""):
+                failures += 1
+                print(f"FAIL {example}, as its first lines say: status {done.returncode}\n"
+                      f"{done.stdout.decode(errors='replace')}{done.stderr.decode()}")
+            else:
+                print(f"ok   {example}, as its first lines say")
+    return failures
+
+
 def main():
     args = sys.argv[1:]
-    include_dir = library_dir = None
+    include_dir = library_dir = uninstalled = None
     if "--build-tree" in args:
         at = args.index("--build-tree")
         include_dir, library_dir = args[at + 1], args[at + 2]
+        args = args[:at]
+    if "--uninstalled" in args:
+        at = args.index("--uninstalled")
+        uninstalled = args[at + 1]
         args = args[:at]
     hvlic, license_file, c_programs = args[0], args[1], args[2:]
 
@@ -99,7 +166,12 @@ def main():
     skip = os.environ.get("HVLIC_SKIP_REASON") or (
         os.environ.get("HVLIC_EMULATOR") and "the library is built for another processor")
     if skip:
-        print(f"skipped Python, Go and Rust: {skip}")
+        print(f"skipped the other languages: {skip}")
+    elif uninstalled:
+        plain = expected.splitlines(True)[-1]
+        fields = b"".join(b"%-16s%s\n" % (name.encode() + b":", value)
+                          for name, value in zip(FIELDS, plain.rstrip(b"\n").split(b" ")))
+        failures += check_build_tree_commands(uninstalled, {"c": expected, "fields": fields})
     else:
         with tempfile.TemporaryDirectory() as work:
             for name, argv, env in foreign_programs(work, include_dir, library_dir):

@@ -1,9 +1,12 @@
 /* Reads a license text from a file and shows it through the C interface:
  * hvlic's JSON form, then the eight fields on one line as hvlic's plain form
- * prints them.
- *
- *   cc -std=c99 hvlic_show.c $(pkg-config --cflags --libs hvlic) -o hvlic_show
- *   ./hvlic_show license.txt
+ * prints them. Run it from the project folder, against the build tree (after
+ * cmake --workflow --preset default; the program finds the library there):
+ *   $ cc -std=c99 examples/c/hvlic_show.c $(PKG_CONFIG_PATH=build/default pkg-config --cflags --libs hvlic) -o hvlic_show
+ *   $ ./hvlic_show examples/license.txt
+ * or against the installed packages (libhvlic-dev, pkg-config):
+ *   $ cc -std=c99 examples/c/hvlic_show.c $(pkg-config --cflags --libs hvlic) -o hvlic_show
+ *   $ ./hvlic_show examples/license.txt
  */
 #include <hvlic.h>
 

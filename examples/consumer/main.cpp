@@ -1,5 +1,13 @@
 // Decodes the license text given as the only operand with the hvlic library
-// and prints one field per line.
+// (its C++ interface, linked statically) and prints one field per line. Run it
+// from the project folder, against the build tree (after
+// cmake --workflow --preset default):
+//   $ c++ -std=c++20 examples/consumer/main.cpp $(PKG_CONFIG_PATH=build/default pkg-config --cflags --libs hvlic++) -o hvlic-consumer
+//   $ ./hvlic-consumer "$(cat examples/license.txt)"
+// or against the installed packages (libhvlic-dev, cmake, ninja-build), with
+// this folder's CMakeLists.txt:
+//   $ cmake -S examples/consumer -B consumer-build -G Ninja && cmake --build consumer-build
+//   $ consumer-build/hvlic-consumer "$(cat examples/license.txt)"
 
 #include <hv_license_utils.h>
 

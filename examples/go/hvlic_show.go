@@ -1,8 +1,15 @@
 // Reads a license text from a file and shows it through libhvlic with cgo:
 // hvlic's JSON form, then the eight fields on one line as hvlic's plain form
-// prints them.
+// prints them. Run it from the project folder, against the build tree (after
+// cmake --workflow --preset default; the program finds the library there):
 //
-//	go build hvlic_show.go && ./hvlic_show license.txt
+//	$ CGO_CFLAGS="$(PKG_CONFIG_PATH=build/default pkg-config --cflags hvlic)" CGO_LDFLAGS="$(PKG_CONFIG_PATH=build/default pkg-config --libs hvlic)" go build -o hvlic_show examples/go/hvlic_show.go
+//	$ ./hvlic_show examples/license.txt
+//
+// or against the installed packages (libhvlic-dev, golang-go):
+//
+//	$ go build -o hvlic_show examples/go/hvlic_show.go
+//	$ ./hvlic_show examples/license.txt
 package main
 
 // #cgo LDFLAGS: -lhvlic

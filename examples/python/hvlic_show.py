@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Reads a license text from a file and shows it through libhvlic.so.1 with
 ctypes: hvlic's JSON form, then the eight fields on one line as hvlic's plain
-form prints them.
+form prints them. Run it from the project folder, against the build tree
+(after cmake --workflow --preset default):
+    $ HVLIC_LIBRARY=build/default/libhvlic.so.1 python3 examples/python/hvlic_show.py examples/license.txt
+or against the installed packages (libhvlic1, python3):
+    $ python3 examples/python/hvlic_show.py examples/license.txt
 
-    python3 hvlic_show.py license.txt
-
-HVLIC_LIBRARY names another copy of the library (default: libhvlic.so.1).
+HVLIC_LIBRARY names the copy of the library to load (default: libhvlic.so.1,
+found where the system keeps its libraries).
 """
 import ctypes
 import os

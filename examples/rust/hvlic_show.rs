@@ -1,8 +1,16 @@
 //! Reads a license text from a file and shows it through libhvlic with an
 //! `extern "C"` block: hvlic's JSON form, then the eight fields on one line as
-//! hvlic's plain form prints them.
+//! hvlic's plain form prints them. Run it from the project folder,
+//! against the build tree (after cmake --workflow --preset default; the
+//! program finds the library there):
 //!
-//!     rustc hvlic_show.rs -l hvlic && ./hvlic_show license.txt
+//!     $ rustc --edition 2021 -C link-args="$(PKG_CONFIG_PATH=build/default pkg-config --libs hvlic)" -o hvlic_show examples/rust/hvlic_show.rs
+//!     $ ./hvlic_show examples/license.txt
+//!
+//! or against the installed packages (libhvlic-dev, rustc):
+//!
+//!     $ rustc --edition 2021 -o hvlic_show examples/rust/hvlic_show.rs
+//!     $ ./hvlic_show examples/license.txt
 
 use std::ffi::CStr;
 use std::io::Write;

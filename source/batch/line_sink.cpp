@@ -7,11 +7,11 @@
 
 bool find_line_sink(const char* name, line_sink& sink) {
     if (std::strcmp(name, "jsonl") == 0) {
-        sink = {nullptr, write_json_record, write_json_refusal, JSON_LINE_MAX};
+        sink = {nullptr, write_json_record, write_json_error, JSON_LINE_MAX};
         return true;
     }
     if (std::strcmp(name, "csv") == 0) {
-        sink = {write_csv_header, write_csv_record, write_csv_refusal, CSV_LINE_MAX};
+        sink = {write_csv_header, write_csv_record, write_csv_error, CSV_LINE_MAX};
         return true;
     }
     return false;

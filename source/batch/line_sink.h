@@ -2,13 +2,14 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "hv_license_utils.h"
 
 struct line_sink {
     char* (*header)(char* out);  // null: the format has no header
     char* (*record)(char* out, const hv::hv_license_t& license);
-    char* (*refusal)(char* out, const hv::hv_text_check& check, std::size_t length);
+    char* (*error)(char* out, std::string_view problem);  // a refused line, and why
     std::size_t line_max;
 };
 

@@ -1,7 +1,10 @@
 // hvlic-batch: decodes license texts, one per line, from files or standard
 // input, and writes one JSON line or CSV row per input line, in order.
 //
-//   hvlic-batch [--format=jsonl|csv] [--no-header] [FILE]...
+//   hvlic-batch [--format=jsonl|csv] [--no-header] [--strict] [FILE]...
+//
+// With --strict a text that decodes but is shorter than 220 characters (cut
+// short) is refused too.
 //
 // Exit status 0 when every line decoded, 1 when any line was refused, 2 on
 // trouble: bad usage, an input that cannot be opened or read (reported and
@@ -12,6 +15,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -50,6 +54,8 @@ void print_help() {
         "  -f, --format=FORMAT  jsonl (the default): one JSON object per line;\n"
         "                       csv: a header row, then one row per line\n"
         "      --no-header      leave out the CSV header row\n"
+        "      --strict         also refuse a text shorter than 220 characters,\n"
+        "                       which decodes but is most likely cut short\n"
         "  -h, --help           show this help and exit\n"
         "      --version        show the version and exit\n"
         "\n"
@@ -67,6 +73,7 @@ struct run_state {
     line_sink sink;
     output_buffer out;
     char* input;
+    bool strict;       // a text shorter than 220 characters is refused
     bool refused;      // a line was refused
     bool trouble;      // an input could not be opened or read
     int output_error;  // errno of a failed write, or 0
@@ -100,14 +107,19 @@ bool filter(run_state& run, int fd, const char* name) {
         const hv::hv_text_check check =
             current.whole ? hv::_hvlic_decode_text(current.text, current.length, license)
                           : hv::hv_text_check{hv::_hvlic_text_length_verdict(current.length), 0};
-        if (check.verdict == hv::hv_text_verdict::OK) {
+        char problem[PROBLEM_TEXT_MAX];
+        const char* problem_end = problem;
+        if (check.verdict != hv::hv_text_verdict::OK)
+            problem_end = write_problem_text(problem, check, current.length);
+        else if (run.strict && current.length < hv::HV_LICENSE_TEXT_MAX)
+            problem_end = write_short_text_problem(problem);
+        if (problem_end == problem) {
             place = run.sink.record(place, license);
         } else {
-            place = run.sink.refusal(place, check, current.length);
-            char problem[PROBLEM_TEXT_MAX];
-            const char* problem_end = write_problem_text(problem, check, current.length);
+            const std::string_view why(problem, static_cast<std::size_t>(problem_end - problem));
+            place = run.sink.error(place, why);
             (void)std::fprintf(stderr, "%s: %s:%" PRIu64 ": %.*s\n", PROGRAM, name, number,
-                               static_cast<int>(problem_end - problem), problem);
+                               static_cast<int>(why.size()), why.data());
             run.refused = true;
         }
         run.out.used = static_cast<std::size_t>(place - run.out.buffer);
@@ -134,16 +146,18 @@ bool filter_operand(run_state& run, const char* name) {
 struct settings {
     const char* format = "jsonl";
     bool header = true;
+    bool strict = false;
 };
 
 // Options of the command line, up to the first operand. Returns -1 to go on
 // with the run, or the exit status when an option ends it (--help,
 // --version, a usage error).
 int read_options(int argc, char** argv, settings& chosen) {
-    enum { OPTION_NO_HEADER = 256, OPTION_VERSION };
+    enum { OPTION_NO_HEADER = 256, OPTION_STRICT, OPTION_VERSION };
     static const option options[] = {
         {"format", required_argument, nullptr, 'f'},
         {"no-header", no_argument, nullptr, OPTION_NO_HEADER},
+        {"strict", no_argument, nullptr, OPTION_STRICT},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, OPTION_VERSION},
         {nullptr, 0, nullptr, 0},
@@ -159,6 +173,9 @@ int read_options(int argc, char** argv, settings& chosen) {
             break;
         case OPTION_NO_HEADER:
             chosen.header = false;
+            break;
+        case OPTION_STRICT:
+            chosen.strict = true;
             break;
         case 'h':
             print_help();
@@ -188,8 +205,8 @@ int main(int argc, char** argv) {
     catch_stop_signals();
     char input[INPUT_BUFFER_SIZE];
     char output[OUTPUT_BUFFER_SIZE];
-    run_state run{{}, {STDOUT_FILENO, output, sizeof output, 0}, input, false, false, 0,
-                  isatty(STDOUT_FILENO) == 1};
+    run_state run{{}, {STDOUT_FILENO, output, sizeof output, 0}, input, chosen.strict, false, false,
+                  0, isatty(STDOUT_FILENO) == 1};
     if (!find_line_sink(chosen.format, run.sink)) {
         usage_error("unknown format (jsonl or csv):", chosen.format);
         return EXIT_TROUBLE;

@@ -24,3 +24,5 @@ char* write_problem_text(char* out, const hv::hv_text_check& check, std::size_t 
     }
     return out;
 }
+
+char* write_short_text_problem(char* out) { return put_text(out, "shorter than 220 characters"); }

@@ -17,3 +17,8 @@ inline constexpr std::size_t PROBLEM_TEXT_MAX = 64;
 //   length 7 is not a multiple of 4
 //   character outside the alphabet at column 5   (1-based)
 char* write_problem_text(char* out, const hv::hv_text_check& check, std::size_t length);
+
+// Writes the problem of a line that decodes but is shorter than a whole
+// license text, refused only on request (a cut text), and returns the end:
+//   shorter than 220 characters
+char* write_short_text_problem(char* out);

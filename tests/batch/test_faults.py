@@ -29,6 +29,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 import emulator  # noqa: E402
 from license_record import license_text  # noqa: E402
+from sealed_output import TIME_LIMIT, seal_standard_output  # noqa: E402
 
 BATCH = os.path.abspath(sys.argv[1])
 EMULATED = bool(os.environ.get("HVLIC_EMULATOR", "").strip())
@@ -232,7 +233,9 @@ def file_size_limit():
 
 
 def check_descriptors():
-    """Closed standard input or output, a file-size limit: a message and status 2."""
+    """Closed standard input or output, a file-size limit, an output whose
+    writes fail with EPERM (errno 1, never to be retried): a message and
+    status 2."""
     line = licenses(1, 3)
     many = licenses(2000, 3)
     bad_fd = b"Bad file descriptor"
@@ -248,16 +251,23 @@ def check_descriptors():
         ("closed standard output, nothing to write", [], b"", close_stdout, b"", 0),
         ("file-size limit reached", [], many, file_size_limit,
          b"hvlic-batch: standard output: File too large", 2),
+        ("standard output sealed against writes", [], line, seal_standard_output,
+         b"hvlic-batch: standard output: Operation not permitted", 2),
     ]
     failures = 0
     for name, options, data, prepare, message, status in cases:
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as source:
             source.write(data)
             source.seek(0)
-            done = subprocess.run(command(options), stdin=source, stdout=out,
-                                  stderr=subprocess.PIPE, preexec_fn=prepare, check=False)
+            try:
+                done = subprocess.run(command(options), stdin=source, stdout=out,
+                                      stderr=subprocess.PIPE, preexec_fn=prepare,
+                                      timeout=TIME_LIMIT, check=False)
+                actual = (done.stderr, done.returncode)
+            except subprocess.TimeoutExpired:
+                actual = f"still running after {TIME_LIMIT} s"
             expected_err = message + b"\n" if message else b""
-            failures += check(name, (done.stderr, done.returncode), (expected_err, status))
+            failures += check(name, actual, (expected_err, status))
     return failures
 
 

@@ -56,6 +56,7 @@ FOUR_RECORD = (b'{"category":0,"type":0,"sn":"","resource_unit":0,"available_uni
 
 EMPTY = "empty line"
 TOO_LONG = "longer than 220 characters"
+SHORT = "shorter than 220 characters"
 
 
 def length(n):
@@ -92,6 +93,8 @@ input line, in order. With no FILE, or when FILE is -, read standard input.
   -f, --format=FORMAT  jsonl (the default): one JSON object per line;
                        csv: a header row, then one row per line
       --no-header      leave out the CSV header row
+      --strict         also refuse a text shorter than 220 characters,
+                       which decodes but is most likely cut short
   -h, --help           show this help and exit
       --version        show the version and exit
 
@@ -103,6 +106,11 @@ Exit status: 0 when every line decoded, 1 when any line was refused,
 MEGABYTE = b"A" * 1_000_000
 BAD_AT_11 = EXAMPLE[:10] + b"!" + EXAMPLE[11:]
 NUL_AT_5 = EXAMPLE[:4] + b"\0" + EXAMPLE[5:]
+# The example cut after 120 characters, as a paste may cut it: it decodes, to
+# the first fields and zeros.
+CUT = EXAMPLE[:120]
+CUT_RECORD = (b'{"category":3,"type":1,"sn":"HV-2026-000417","resource_unit":0,'
+              b'"available_unit":0,"start_time":0,"end_time":0,"package_key":""}\n')
 
 # Standard input cases: name, options, input, expected (stdout, stderr, exit status).
 LINE_CASES = [
@@ -144,6 +152,21 @@ LINE_CASES = [
     ("csv header without input", ["--format", "csv"], b"", (CSV_HEADER, b"", 0)),
     ("jsonl named", ["--format=jsonl", "--no-header"], EXAMPLE, (RECORD, b"", 0)),
     ("last format counts", ["-f", "csv", "-f", "jsonl"], EXAMPLE, (RECORD, b"", 0)),
+
+    ("a cut text decodes", [], CUT + b"\n", (CUT_RECORD, b"", 0)),
+    ("--strict: shorter texts refused, other refusals keep their reason", ["--strict"],
+     b"\n".join([EXAMPLE, CUT, FOUR, EXAMPLE[:216], b"", EXAMPLE[:219], EXAMPLE + FOUR,
+                 BAD_AT_11, BAD_AT_11[:12], EXAMPLE]) + b"\n",
+     (RECORD + error(SHORT) * 3 + error(EMPTY) + error(length(219)) + error(TOO_LONG)
+      + error(column(11)) * 2 + RECORD,
+      messages("-", (2, SHORT), (3, SHORT), (4, SHORT), (5, EMPTY), (6, length(219)),
+               (7, TOO_LONG), (8, column(11)), (9, column(11))), 1)),
+    ("--strict: every text whole", ["--strict"], EXAMPLE + b"\r\n" + EXAMPLE,
+     (RECORD * 2, b"", 0)),
+    ("--strict, csv", ["--strict", "-fcsv"], CUT + b"\n" + EXAMPLE + b"\n",
+     (CSV_HEADER + csv_error(SHORT) + CSV_RECORD, messages("-", (1, SHORT)), 1)),
+    ("--strict after a file operand", ["-", "--strict"], FOUR,
+     (error(SHORT), messages("-", (1, SHORT)), 1)),
 
     ("help", ["--help"], EXAMPLE, (HELP, b"", 0)),
     ("help, short", ["-h", "--bogus"], b"", (HELP, b"", 0)),

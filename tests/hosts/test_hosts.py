@@ -316,7 +316,8 @@ def run_all(folder, batch):
         source = folder / "licenses.txt"
         refused = make_input(source)
         failures = 0
-        formats = (["--format=jsonl"], ["--format=csv", "--no-header"])
+        # As the README's recipe runs it: an inventory's texts are whole.
+        formats = (["--format=jsonl", "--strict"], ["--format=csv", "--no-header", "--strict"])
         singles = {}
         for options in formats:
             started = time.monotonic()

@@ -19,6 +19,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from emulator import command  # noqa: E402
 from full_pipe import run_into_full_pipe  # noqa: E402
 from license_record import FIELDS, license_text as record_text  # noqa: E402
+from sealed_output import run_into_sealed_output  # noqa: E402
 
 MAKE = HVLIC = ""
 
@@ -171,6 +172,45 @@ BAD = [
 
 USAGE_COUNTS = [0, 1, 7, 10, 11]
 
+HELP = b"""Usage: hvlic-make category type sn resource_unit available_unit start_time
+                  end_time package_key [opaque_block]
+Write the license text (220 characters and a newline) of the record whose
+fields are given, in the order in which hvlic shows them.
+
+  category, type         a whole number in 0..255
+  sn                     text of at most 32 bytes
+  resource_unit, available_unit
+                         a whole number in -2147483648..2147483647
+  start_time, end_time   a whole number in 0..18446744073709551615
+  package_key            text of at most 43 bytes
+  opaque_block           128 hexadecimal digits, the record's first 64 bytes
+                         (absent: 64 zero bytes)
+
+  --help     show this help and exit
+  --version  show the version and exit
+
+Exit status: 0 when the text was written, 1 otherwise (wrong operand count,
+an operand not valid for its field, output that cannot be written).
+"""
+
+
+def usage():
+    return (b"usage: %s category type sn resource_unit available_unit start_time "
+            b"end_time package_key [opaque_block]\n" % MAKE.encode())
+
+
+def options():
+    """(name, operands, expected stdout, stderr, status): --help and --version
+    are options only as the one operand."""
+    return [
+        ("--help", ["--help"], HELP, b"", 0),
+        ("--version", ["--version"], b"hvlic-make (hvlic) 1.0.0\n", b"", 0),
+        ("--help with another operand", ["--help", "x"], b"", usage(), 1),
+        ("--version among eight operands is a category", ["--version", *BASE[1:]], b"",
+         bad("category", BYTE, b"--version"), 1),
+        ("-h is no option", ["-h"], b"", usage(), 1),
+    ]
+
 
 class MakeTable(unittest.TestCase):
     def test_good_operands(self):
@@ -186,16 +226,29 @@ class MakeTable(unittest.TestCase):
                 self.assertEqual(run(MAKE, args), (b"", stderr, 1))
 
     def test_operand_count(self):
-        usage = (b"usage: %s category type sn resource_unit available_unit start_time "
-                 b"end_time package_key [opaque_block]\n" % MAKE.encode())
         for count in USAGE_COUNTS:
             with self.subTest(count=count):
-                self.assertEqual(run(MAKE, ["1"] * count), (b"", usage, 1))
+                self.assertEqual(run(MAKE, ["1"] * count), (b"", usage(), 1))
+
+    def test_options(self):
+        for name, args, stdout, stderr, status in options():
+            with self.subTest(name):
+                self.assertEqual(run(MAKE, args), (stdout, stderr, status))
 
     def test_write_failure(self):
-        with open("/dev/full", "wb") as full:
-            _, stderr, status = run(MAKE, BASE, stdout=full)
-        self.assertEqual((stderr, status), (b"hvlic-make: standard output: write failure\n", 1))
+        """A full disk (ENOSPC) and a file sealed against writes (EPERM, errno
+        1, which a write that retried what it should report would retry
+        forever): the cause named, status 1, for the text and for --help."""
+        for args in (BASE, ["--help"]):
+            with self.subTest("/dev/full", args=args[0]), open("/dev/full", "wb") as full:
+                _, stderr, status = run(MAKE, args, stdout=full)
+                self.assertEqual((stderr, status),
+                                 (b"hvlic-make: standard output: No space left on device\n", 1))
+            with self.subTest("sealed file", args=args[0]):
+                argv, executable = command(MAKE, [a.encode() for a in args])
+                self.assertEqual(run_into_sealed_output(argv, executable),
+                                 (b"", b"hvlic-make: standard output: Operation not permitted\n",
+                                  1))
 
     def test_non_blocking_full_pipe(self):
         """A full pipe in non-blocking mode is waited for: no write failure, the whole line."""
