@@ -292,12 +292,13 @@ struct record_field {
     const char* name;
     std::size_t offset;
     std::size_t size;
+    bool text = false;  // ends at its first NUL
 };
 
 constexpr record_field RECORD_FIELDS[] = {
     {"category", offsetof(hv::hv_license_t, category), sizeof(hv::hv_license_t::category)},
     {"type", offsetof(hv::hv_license_t, type), sizeof(hv::hv_license_t::type)},
-    {"sn", offsetof(hv::hv_license_t, sn), sizeof(hv::hv_license_t::sn)},
+    {"sn", offsetof(hv::hv_license_t, sn), sizeof(hv::hv_license_t::sn), true},
     {"resource_unit", offsetof(hv::hv_license_t, resource_unit),
      sizeof(hv::hv_license_t::resource_unit)},
     {"available_unit", offsetof(hv::hv_license_t, available_unit),
@@ -305,7 +306,7 @@ constexpr record_field RECORD_FIELDS[] = {
     {"start_time", offsetof(hv::hv_license_t, start_time), sizeof(hv::hv_license_t::start_time)},
     {"end_time", offsetof(hv::hv_license_t, end_time), sizeof(hv::hv_license_t::end_time)},
     {"package_key", offsetof(hv::hv_license_t, package_key),
-     sizeof(hv::hv_license_t::package_key)},
+     sizeof(hv::hv_license_t::package_key), true},
 };
 
 // Invisible characters named one by one; past that many kinds, "; ..." says
@@ -329,9 +330,9 @@ struct page_notes {
     std::uint32_t text_length;
     // Three texts, a NUL after each: the invisible characters by name, each
     // with the column of its first ("U+200B ZERO WIDTH SPACE at column 3",
-    // "; " between); the field that a short text ends inside; the fields after
-    // that, zero only because the text ends before them ("end_time and
-    // package_key").
+    // "; " between); the field that a short text cuts short (a number, or a
+    // text before its NUL); the fields after that, zero only because the text
+    // ends before them ("end_time and package_key").
     char text[NOTES_TEXT_MAX];
 };
 static_assert(offsetof(page_notes, text) == 16);
@@ -388,8 +389,10 @@ void page_line_notes(const unsigned char* text, std::size_t length, page_notes* 
     const char* line = reinterpret_cast<const char*>(text);
     if (length < HVLIC_TEXT_MAX && decode_line(line, length, record).verdict == HVLIC_OK) {
         const std::size_t reached = length / 4 * 3;
+        // A text field whose NUL the text reaches is whole.
         for (const record_field& field : RECORD_FIELDS)
-            if (field.offset < reached && reached < field.offset + field.size)
+            if (field.offset < reached && reached < field.offset + field.size &&
+                !(field.text && std::memchr(record.bytes + field.offset, 0, reached - field.offset)))
                 p = put_text(p, field.name);
         *p++ = '\0';
         const char* separator = "";
