@@ -461,7 +461,7 @@
         "refused, and hvlic prints no record for it.";
     }
     ui.form.textContent = utf8.decode(shownForm);
-    $("download-form").textContent = `Download ${formName()}`;
+    $("download-form").textContent = state.lines ? `Download ${formName()}` : "Download hvlic output";
     offer("form-note", why);
   }
 
