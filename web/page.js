@@ -407,6 +407,7 @@
       ? `lines ${state.pageStart + 1}\u2013${end} of ${state.lines}` : "";
     $("previous-page").disabled = state.pageStart === 0;
     $("next-page").disabled = end >= state.lines;
+    offer("batch-note", state.lines ? "" : "Nothing to copy yet: no license text has been given.");
     showSelection(false);
   }
 
@@ -543,7 +544,6 @@
     });
     ui.jsonl.textContent = utf8.decode(state.jsonl);
     ui.csv.textContent = utf8.decode(state.csv);
-    offer("batch-note", lines ? "" : "Nothing to copy yet: no license text has been given.");
     state.selected = Math.min(state.selected, Math.max(lines - 1, 0));
     state.pageStart = state.selected - state.selected % PAGE_SIZE;
     showPage();
