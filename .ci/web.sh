@@ -4,7 +4,8 @@
 # its size reported; then the browser tests (tests/web) in headless Chromium
 # and Firefox ESR against hvlic and hvlic-batch of the default build.
 # Node.js and npm come from Debian when the machine has none; puppeteer-core
-# comes from the npm registry at the version of tests/web/package-lock.json.
+# and axe-core (the accessibility audit, run in Chromium) come from the npm
+# registry at the versions of tests/web/package-lock.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

@@ -102,6 +102,18 @@
     return utf8.decode(bytes.subarray(at, end));
   }
 
+  // What the module notes about the bytes of a line held whole (page_notes):
+  // its characters, the invisible or space-like ones by name and whether it
+  // decodes without them, and the fields a short text does not reach.
+  function lineNotes(bytes) {
+    const at = layout.scratch + HELD_MAX;
+    memory().set(bytes, layout.scratch);
+    module.page_line_notes(layout.scratch, bytes.length, at);
+    const [characters, invisible, decodesWithout, length] = words().subarray(at / 4, at / 4 + 4);
+    const [names, cut, zero] = utf8.decode(memory().subarray(at + 16, at + 16 + length)).split("\0");
+    return { characters, invisible, decodesWithout: decodesWithout === 1, names, cut, zero };
+  }
+
   // ---- Decoding one line for the table ----
 
   function lineBytes(i) {
@@ -196,30 +208,57 @@
     return both;
   }
 
-  // A likely cause of a refusal that is not in the text itself, or "".
-  function pasteHint(i, line) {
-    if (line.length > HELD_MAX) return "";
-    const core = trimmed(line.bytes);
-    if (core.length !== line.bytes.length && core.length > 0 && decodes(core)) {
-      return "Without the spaces, quotes or invisible characters around it, this line decodes.";
+  // True when lines `first` and `first + 1` look like one license text split
+  // in two: neither is blank and, joined, they decode. Two lines that decode
+  // on their own count only when together they make a whole text.
+  function splitAt(first) {
+    if (first < 0 || first + 1 >= state.lines) return false;
+    const a = lineAt(first);
+    const b = lineAt(first + 1);
+    if (a.length > HELD_MAX || b.length > HELD_MAX) return false;
+    const cores = [trimmed(a.bytes), trimmed(b.bytes)];
+    if (!cores[0].length || !cores[1].length || !decodes(joined(...cores))) return false;
+    return !(decodes(a.bytes) && decodes(b.bytes)) || a.length + b.length === TEXT_MAX;
+  }
+
+  const plural = (n, word) => `${n} ${word}${n === 1 ? "" : "s"}`;
+
+  // What may have gone wrong with line i beyond its verdict, as [key, text]
+  // pairs: a text cut short, split over two lines, or carrying characters
+  // that a paste brought in. notes is lineNotes of the line, or null.
+  function hints(i, line, notes) {
+    const found = [];
+    if (notes && line.verdict === VERDICT.ok && line.length < TEXT_MAX) {
+      const them = notes.zero.includes(" ") ? "are zero only because the text ends before them" :
+        "is zero only because the text ends before it";
+      found.push(["short", `Short: ${line.length} of ${TEXT_MAX} characters.` +
+        (notes.cut ? ` The text ends inside ${notes.cut}.` : "") +
+        (notes.zero ? ` ${notes.zero} ${them}.` : "") +
+        " A text cut short by a paste is the usual cause."]);
     }
-    let unpadded = core.length;
-    while (unpadded > 0 && core[unpadded - 1] === 0x3d) unpadded--;
-    if (unpadded < core.length) {
-      return "It ends in \u201c=\u201d padding, which license texts never carry" +
-        (decodes(core.subarray(0, unpadded)) ? "; without it, this line decodes." : ".");
-    }
-    for (const [first, second, words] of [[i, i + 1, "the next line"], [i - 1, i, "the line before"]]) {
-      if (first < 0 || second >= state.lines) continue;
-      const a = lineAt(first);
-      const b = lineAt(second);
-      if (a.length > HELD_MAX || b.length > HELD_MAX) continue;
-      if (decodes(joined(trimmed(a.bytes), trimmed(b.bytes)))) {
-        return `This line and ${words} look like one license text split over two lines: ` +
-          "joined, they decode.";
+    if (notes && line.verdict !== VERDICT.ok) {
+      if (notes.invisible) {
+        found.push(["invisible", `It holds ${plural(notes.invisible, "invisible or space-like character")}` +
+          `, which the text box may not show: ${notes.names}.` +
+          (notes.decodesWithout ? ` Without ${notes.invisible === 1 ? "it" : "them"}, this line decodes.` : "")]);
+      }
+      const core = trimmed(line.bytes);
+      if (!notes.decodesWithout && core.length !== line.bytes.length && core.length > 0 && decodes(core)) {
+        found.push(["around", "Without the spaces, quotes or invisible characters around it, this line decodes."]);
+      }
+      let unpadded = core.length;
+      while (unpadded > 0 && core[unpadded - 1] === 0x3d) unpadded--;
+      if (unpadded < core.length) {
+        found.push(["padding", "It ends in \u201c=\u201d padding, which license texts never carry" +
+          (decodes(core.subarray(0, unpadded)) ? "; without it, this line decodes." : ".")]);
       }
     }
-    return "";
+    const neighbour = splitAt(i) ? "the next line" : splitAt(i - 1) ? "the line before" : "";
+    if (neighbour) {
+      found.push(["split", `This line and ${neighbour} look like one license text split over two ` +
+        "lines: joined, they decode."]);
+    }
+    return found;
   }
 
   // ---- Showing bytes as readable text ----
@@ -280,19 +319,38 @@
     const seconds = BigInt(text);
     const reading = element("span", "date", "as seconds since 1970:");
     if (seconds <= DATE_LIMIT) {
-      const date = new Date(Number(seconds) * 1000).toISOString().replace(".000Z", "Z");
+      // A year past 9999 without ISO 8601's sign and leading zeros (+010000).
+      const date = new Date(Number(seconds) * 1000).toISOString().replace(".000Z", "Z")
+        .replace(/^\+0*/, "");
       reading.append(Object.assign(element("time", "", date), { dateTime: date }));
     } else {
-      reading.append(element("time", "", "beyond the date range"));
+      reading.append(element("span", "", "beyond the date range of browsers, which ends at " +
+        "275760-09-13T00:00:00Z"));
     }
     cell.append(reading);
     return cell;
   }
 
-  function refusedCell(i, line) {
+  // The length of a line in the words of what the box shows, when the
+  // refusal counts its bytes.
+  function lengthWords(line, notes) {
+    if (!notes) return ` (this line has ${line.length} bytes)`;
+    if (notes.characters === line.length) {
+      return line.verdict === VERDICT.tooLong ? ` (this line has ${line.length} characters)` : "";
+    }
+    return ` (this line has ${plural(notes.characters, "character")} in ${line.length} bytes, ` +
+      "and the length counts bytes)";
+  }
+
+  function refusedCell(line, notes) {
     const cell = element("td", "refused");
-    cell.colSpan = 8;
-    cell.append(element("strong", "", "refused: "), element("span", "problem", line.problem));
+    cell.colSpan = 9;
+    const said = element("span");
+    said.append(element("strong", "", "refused: "), element("span", "problem", line.problem));
+    if (line.verdict === VERDICT.tooLong || line.verdict === VERDICT.notGroups) {
+      said.append(element("span", "character", lengthWords(line, notes)));
+    }
+    cell.append(said);
     if (line.verdict === VERDICT.notGroups) {
       cell.append(element("span", "line-text"));
       cell.lastChild.append(visible(line.bytes));
@@ -307,21 +365,25 @@
           ? ` (U+${utf8.decode(character).codePointAt(0).toString(16).toUpperCase().padStart(4, "0")})`
           : ", not UTF-8") + "."));
     } else if (line.verdict === VERDICT.tooLong) {
-      cell.append(element("span", "character", ` (this line has ${line.length} bytes)`));
       cell.append(element("span", "line-text"));
       cell.lastChild.append(visible(line.bytes));
       if (line.length > line.bytes.length) cell.lastChild.append("\u2026");
     }
-    const hint = pasteHint(i, line);
-    if (hint) cell.append(element("span", "hint", hint));
     return cell;
   }
 
   function row(i) {
     const line = decodeLine(i);
+    const notes = line.length <= HELD_MAX ? lineNotes(line.bytes) : null;
     const tr = document.createElement("tr");
     tr.dataset.line = String(i);
     tr.append(Object.assign(element("th", "", String(i + 1)), { scope: "row" }));
+    const cell = line.verdict === VERDICT.ok ? element("td", "notes") : refusedCell(line, notes);
+    for (const [key, text] of hints(i, line, notes)) {
+      cell.append(element("span", "hint", text));
+      cell.lastChild.dataset.hint = key;
+    }
+    tr.append(cell);
     if (line.verdict === VERDICT.ok) {
       const n = line.numbers;
       const sn = element("td");
@@ -331,8 +393,6 @@
       tr.append(element("td", "", n.category), element("td", "", n.type), sn,
                 element("td", "", n.resource_unit), element("td", "", n.available_unit),
                 timeCell(n.start_time), timeCell(n.end_time), key);
-    } else {
-      tr.append(refusedCell(i, line));
     }
     return tr;
   }
@@ -347,6 +407,7 @@
       ? `lines ${state.pageStart + 1}\u2013${end} of ${state.lines}` : "";
     $("previous-page").disabled = state.pageStart === 0;
     $("next-page").disabled = end >= state.lines;
+    offer("batch-note", state.lines ? "" : "Nothing to copy yet: no license text has been given.");
     showSelection(false);
   }
 
@@ -378,14 +439,31 @@
 
   let shownForm = new Uint8Array(0);
 
+  const formName = () => `hvlic-line-${state.selected + 1}.${FORMS[Number(ui.formNumber.value)].suffix}`;
+
+  // Copy and download buttons are disabled while they have nothing to act
+  // on, and a note beside them says why.
+  function offer(note, why) {
+    $(note).textContent = why;
+    $(note).hidden = !why;
+    for (const id of $(note).dataset.buttons.split(" ")) $(id).disabled = Boolean(why);
+  }
+
   function showForm() {
     ui.selectedLine.textContent = String(state.lines ? state.selected + 1 : "");
+    $("form-line").hidden = !state.lines;
+    $("form-no-line").hidden = Boolean(state.lines);
     shownForm = new Uint8Array(0);
+    let why = "Nothing to copy yet: no license text has been given.";
     if (state.selected < state.lines) {
       const line = decodeLine(state.selected);
       if (line.verdict === VERDICT.ok) shownForm = line.forms[Number(ui.formNumber.value)] ?? shownForm;
+      why = line.verdict === VERDICT.ok ? "" : `Nothing to copy: line ${state.selected + 1} is ` +
+        "refused, and hvlic prints no record for it.";
     }
     ui.form.textContent = utf8.decode(shownForm);
+    $("download-form").textContent = state.lines ? `Download ${formName()}` : "Download hvlic output";
+    offer("form-note", why);
   }
 
   // ---- Reading the whole input ----
@@ -620,7 +698,6 @@
       if (document.body.dataset.state === "ready") showForm();
     });
 
-    const formName = () => `hvlic-line-${state.selected + 1}.${FORMS[Number(ui.formNumber.value)].suffix}`;
     $("copy-form").addEventListener("click", () => copy(ui.form.textContent, "hvlic output"));
     $("download-form").addEventListener("click", () =>
       download(shownForm, formName(), FORMS[Number(ui.formNumber.value)].type));

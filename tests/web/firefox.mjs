@@ -1,7 +1,7 @@
 // Drives hvlic.html in Firefox ESR (Debian's firefox-esr) over WebDriver
-// BiDi with puppeteer-core: runs the harness on the cases, the request probe
-// and a walk with the Tab key, and writes what the page showed as JSON for
-// test_page.py to compare.
+// BiDi with puppeteer-core: runs the harness on the cases and on a narrow
+// page, the request probe and a walk with the Tab key, and writes what the
+// page showed as JSON for test_page.py to compare.
 //
 //   node firefox.mjs PAGE HARNESS CASES_JSON PROBE_BASE RESULT_JSON
 
@@ -10,7 +10,7 @@ import puppeteer from "puppeteer-core";
 
 const [page, harnessFile, casesFile, probeBase, resultFile] = process.argv.slice(2);
 const harness = readFileSync(harnessFile, "utf8");
-const cases = JSON.parse(readFileSync(casesFile, "utf8"));
+const { cases, narrow } = JSON.parse(readFileSync(casesFile, "utf8"));
 
 const browser = await puppeteer.launch({
   browser: "firefox",
@@ -27,9 +27,15 @@ try {
   await tab.goto(`file://${page}`);
   const call = (expression) => tab.evaluate(`${harness}\n${expression}`);
   const results = await call(`hvlicHarness(${JSON.stringify(cases)})`);
+  await tab.setViewport({ width: 640, height: 900 });
+  const narrowed = await call(`hvlicNarrow(${JSON.stringify(narrow)})`);
+  await tab.setViewport(null);
 
   await tab.goto(`file://${page}`);
   await call("settled()");
+  // With the sample in: copy and download are disabled while there is
+  // nothing to copy.
+  await call('document.getElementById("sample").click(), settled()');
   const focused = [];
   for (let i = 0; i < 40; i++) {
     await tab.keyboard.press("Tab");
@@ -41,7 +47,8 @@ try {
   const tried = await call(`hvlicProbe(${JSON.stringify(probeBase)})`);
   // Outside the page the server can be heard (the test expects this one).
   await tab.goto(`${probeBase}/control`);
-  writeFileSync(resultFile, JSON.stringify({ results, focused, tried, errors: errorsBeforeProbe }));
+  writeFileSync(resultFile, JSON.stringify({ results, narrow: narrowed, focused, tried,
+                                             errors: errorsBeforeProbe }));
 } finally {
   await browser.close();
 }

@@ -23,8 +23,21 @@ async function settled() {
   throw new Error(`the page stayed ${document.body.dataset.state}`);
 }
 
-// The bytes that a download button would save, caught before any download.
+// What the copy and download buttons offer: the disabled ones, and the notes
+// that say why; and the heading over them, as it reads.
+function offered() {
+  const buttons = ["copy-form", "download-form", "copy-jsonl", "download-jsonl", "copy-csv",
+                   "download-csv"];
+  const text = (id) => document.getElementById(id)?.innerText ?? "";
+  return { disabled: buttons.filter((id) => document.getElementById(id).disabled),
+           notes: [text("form-note"), text("batch-note")].filter(Boolean),
+           heading: text("form-heading"), downloadForm: text("download-form") };
+}
+
+// The bytes that a download button would save, caught before any download;
+// null from a disabled button.
 async function downloaded(button) {
+  if (document.getElementById(button).disabled) return null;
   const create = URL.createObjectURL;
   const click = HTMLAnchorElement.prototype.click;
   let blob = null;
@@ -80,6 +93,9 @@ async function hvlicHarness(cases) {
       jsonlBytes: await downloaded("download-jsonl"),
       csvBytes: await downloaded("download-csv"),
       rows: Array.from(body.rows, (row) => row.textContent),
+      hints: Array.from(body.rows, (row) => Array.from(row.querySelectorAll("[data-hint]"),
+                                                       (hint) => hint.dataset.hint)),
+      offered: offered(),
       markup: document.querySelectorAll("#records img, #records script, #form *").length,
       boxHidden: getComputedStyle(input).display === "none",
       // What the page may leave behind: nothing stored, nothing in the address.
@@ -113,6 +129,10 @@ async function hvlicHarness(cases) {
       }
       select.value = "0";
       select.dispatchEvent(new Event("change", { bubbles: true }));
+    }
+    if (testCase.select !== undefined) {
+      body.querySelector(`tr[data-line="${testCase.select}"]`).click();
+      result.selected = offered();
     }
     results.push(result);
   }
@@ -148,4 +168,29 @@ async function hvlicProbe(base) {
   await attempt("prefetch", (url) => inserted("link", { rel: "prefetch", href: url }));
   await new Promise((resume) => setTimeout(resume, 1000));
   return tried;
+}
+
+// Feeds the page a case at the width the driver has set, and returns what
+// runs past the visible part of the table (hints and messages of a row) or of
+// the window, and whether the text box still scrolls sideways.
+async function hvlicNarrow(testCase) {
+  await settled();
+  await feed(testCase);
+  const edges = (e) => e.getBoundingClientRect();
+  const table = edges(document.querySelector(".table-wrap"));
+  const inside = (box, outer) => box.left >= outer.left - 0.5 && box.right <= outer.right + 0.5;
+  const checked = Array.from(document.querySelectorAll(
+    "#records [data-hint], #records td.refused > *"));
+  const window_ = { left: 0, right: document.documentElement.clientWidth };
+  const pageNotes = Array.from(document.querySelectorAll("#status, #form-note, #batch-note"));
+  const input = document.getElementById("input");
+  return {
+    width: window.innerWidth,
+    hints: document.querySelectorAll("#records [data-hint]").length,
+    outside: [
+      ...checked.filter((e) => !inside(edges(e), table)),
+      ...pageNotes.filter((e) => !inside(edges(e), window_)),
+    ].map((e) => `${e.closest("tr")?.dataset.line ?? e.id}: ${e.textContent.slice(0, 60)}`),
+    boxScrolls: input.scrollWidth > input.clientWidth,
+  };
 }

@@ -4,15 +4,19 @@ Selenium and Firefox ESR through puppeteer-core over WebDriver BiDi.
 
 One table of cases goes through the text box or in as an opened file; what
 the page shows (textContent, and the bytes of its downloads) must equal what
-hvlic and hvlic-batch, run as built, print for the same bytes. Then: no
-request of any kind reaches a server on 127.0.0.1 while the page is used and
-while the test makes requests from inside it; the Tab key reaches every
-control.
+hvlic and hvlic-batch, run as built, print for the same bytes, and chosen rows
+carry their texts and exactly their hints (data-hint). Copy and download are
+disabled, with a note, while there is nothing to copy. At 640 px every hint
+and message of the table wraps inside its visible part. Then: no request of
+any kind reaches a server on 127.0.0.1 while the page is used and while the
+test makes requests from inside it; the Tab key reaches every control; in
+Chromium, axe-core finds nothing in four states of the page, each in the
+light and the dark scheme.
 
 usage: test_page.py PAGE HVLIC HVLIC_BATCH
 
-HVLIC_WEB_BROWSERS chooses the browsers (default "chromium,firefox"); Firefox
-needs `npm ci` in this folder first.
+HVLIC_WEB_BROWSERS chooses the browsers (default "chromium,firefox"); both
+need `npm ci` in this folder first (puppeteer-core, axe-core).
 """
 
 import base64
@@ -33,6 +37,7 @@ from license_record import license_text  # noqa: E402
 PAGE, HVLIC, BATCH = (os.path.abspath(a) for a in sys.argv[1:4])
 SAMPLE = (HERE.parent.parent / "examples/license.txt").read_bytes().strip()
 HARNESS = (HERE / "harness.js").read_text()
+AXE = HERE / "node_modules/axe-core/axe.min.js"
 ROWS_SHOWN = 100
 failures = []
 
@@ -58,7 +63,8 @@ EVERY_BYTE = [fields(sn=bytes(range(b, min(b + 32, 256))),
 HOSTILE = fields(sn=b"<img src=x onerror=alert(1)>", package_key=b"</td><b>&amp;")
 BIG = fields(category=255, type_=255, resource_unit=-2**31, available_unit=2**31 - 1,
              start_time=2**53 + 1, end_time=2**64 - 1)
-NAMED_UTF8 = fields(sn="Zoë—測試 🙂".encode(), package_key="ключ".encode())
+NAMED_UTF8 = fields(sn="Zoë—測試 🙂".encode(), package_key="ключ".encode(),
+                    end_time=253402300800)  # 10000-01-01
 DECODED = [SAMPLE, HOSTILE, BIG, NAMED_UTF8, *EVERY_BYTE]
 
 REFUSED = [
@@ -74,11 +80,29 @@ REFUSED = [
 ]
 MIXED = [*DECODED, *REFUSED, SAMPLE]
 
+# What a paste does to a text: cut it, split it, or bring in characters that
+# do not show.
+ZWSP, NBSP, BOM = "\u200b".encode(), "\u00a0".encode(), "\ufeff".encode()
+ACCIDENTS = [
+    SAMPLE[:120], SAMPLE[120:],         # split at a multiple of 4: both decode, both short
+    b"",                                # an empty line beside a short one is no half of a split
+    SAMPLE[:88],                        # cut where type ends: every later field zero
+    b"   ",                             # blank
+    SAMPLE[:100] + ZWSP + SAMPLE[100:],  # 221 characters in 223 bytes
+    SAMPLE[:60] + NBSP + SAMPLE[60:120] + ZWSP + SAMPLE[120:],
+    b"AAAA\tAAAA",
+    SAMPLE[:132],                       # cut inside resource_unit
+    SAMPLE[:96] + b" " + SAMPLE[96:104],  # a space inside a short text
+]
 
-def text_case(name, lines, forms=(), paste=False):
+
+def text_case(name, lines, forms=(), paste=False, select=None):
     text = b"\n".join(lines).decode()
-    return {"name": name, "text": text, "forms": list(forms), "paste": paste,
+    case = {"name": name, "text": text, "forms": list(forms), "paste": paste,
             "expect": text.replace("\r\n", "\n").encode()}
+    if select is not None:
+        case["select"] = select
+    return case
 
 
 def file_case(name, data, forms=()):
@@ -89,7 +113,7 @@ def file_case(name, data, forms=()):
 CASES = [
     text_case("sample", [SAMPLE], forms=[0]),
     # The last line has no LF; every decoded line's three forms are compared.
-    text_case("mixed, text box", MIXED, forms=range(len(DECODED))),
+    text_case("mixed, text box", MIXED, forms=range(len(DECODED)), select=9),
     text_case("CR LF in the text box is LF", [SAMPLE + b"\r", b"AAAA\r", b"AAA"]),
     file_case("mixed, opened file with CR LF and raw bytes",
               b"\r\n".join(MIXED + [b"AB\x00D", b"AB\xffD", b"\xef\xbb\xbf" + SAMPLE, b"AAAA\r",
@@ -98,33 +122,70 @@ CASES = [
     dict(text_case("more lines than the table shows", [SAMPLE, b"AAAA", b""] * 84, forms=[0]),
          pages=251),
     text_case("nothing", []),
+    text_case("cut, split and contaminated", ACCIDENTS, forms=[0]),
     text_case("a small paste", [b"AAAA", SAMPLE], paste=True),
     # Over a mebibyte: the box is hidden, the page decodes what it holds.
     text_case("a large paste", [SAMPLE, b"AAAA" * 30] * 4000, forms=[0], paste=True),
 ]
 LARGE = ("a large paste",)
 
-# (case, line, texts the row must show)
+# (case, line, texts the row must show, its hints (data-hint) in order)
+MIXED_ROWS = "mixed, text box"
+ACCIDENT_ROWS = "cut, split and contaminated"
 ROW_TEXTS = [
-    ("sample", 0, ["HV-2026-000417", "1767225600", "2026-01-01T00:00:00Z", "2027-01-01T00:00:00Z"]),
-    ("mixed, text box", 1, ["<img src=x onerror=alert(1)>", "</td><b>&amp;"]),
-    ("mixed, text box", 2, ["9007199254740993", "18446744073709551615", "-2147483648",
-                            "2147483647", "beyond the date range"]),
-    ("mixed, text box", 3, ["Zoë—測試 🙂", "ключ"]),
-    ("mixed, text box", 4, ["\\x01\\x02", "\\x1b", "\\x1f ",
-                            "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJK"]),
-    ("mixed, text box", 8, ["empty line"]),
-    ("mixed, text box", 9, ["longer than 220 characters", "224 bytes"]),
-    ("mixed, text box", 10, ["length 5 is not a multiple of 4"]),
-    ("mixed, text box", 11, ["column 3", "c3 a9", "U+00E9"]),
-    ("mixed, text box", 12, ["column 4", "padding"]),
-    ("mixed, text box", 13, ["length 9", "\\xe2\\x80\\x8b"]),
-    ("mixed, text box", 14, ["length 202", "quotes"]),
-    ("mixed, text box", 15, ["split over two lines"]),
-    ("mixed, text box", 16, ["split over two lines"]),
-    ("mixed, opened file with CR LF and raw bytes", 19, ["column 3", "\\x00", "00"]),
-    ("mixed, opened file with CR LF and raw bytes", 20, ["column 3", "\\xff", "ff, not UTF-8"]),
-    ("mixed, opened file with CR LF and raw bytes", 21, ["longer than 220", "invisible"]),
+    ("sample", 0, ["HV-2026-000417", "1767225600", "2026-01-01T00:00:00Z", "2027-01-01T00:00:00Z"], []),
+    (MIXED_ROWS, 1, ["<img src=x onerror=alert(1)>", "</td><b>&amp;"], []),
+    (MIXED_ROWS, 2, ["9007199254740993", "18446744073709551615", "-2147483648", "2147483647",
+                     "beyond the date range of browsers, which ends at 275760-09-13T00:00:00Z"], []),
+    (MIXED_ROWS, 3, ["Zoë—測試 🙂", "ключ", "1970:10000-01-01T00:00:00Z"], []),
+    (MIXED_ROWS, 4, ["\\x01\\x02", "\\x1b", "\\x1f ", "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJK"],
+     []),
+    (MIXED_ROWS, 8, ["empty line"], []),
+    (MIXED_ROWS, 9, ["longer than 220 characters (this line has 224 characters)"], []),
+    (MIXED_ROWS, 10, ["length 5 is not a multiple of 4"], []),
+    (MIXED_ROWS, 11, ["column 3", "c3 a9", "U+00E9"], []),
+    (MIXED_ROWS, 12, ["column 4", "padding"], ["padding"]),
+    (MIXED_ROWS, 13, ["length 9 is not a multiple of 4 (this line has 7 characters in 9 bytes",
+                      "\\xe2\\x80\\x8b", "U+200B ZERO WIDTH SPACE at column 3"], ["invisible"]),
+    (MIXED_ROWS, 14, ["length 202", "quotes"], ["around"]),
+    (MIXED_ROWS, 15, ["split over two lines"], ["split"]),
+    (MIXED_ROWS, 16, ["split over two lines"], ["split"]),
+    (MIXED_ROWS, 17, ["100000 bytes"], []),
+    (ACCIDENT_ROWS, 0, ["Short: 120 of 220 characters", "resource_unit, available_unit, start_time, "
+                        "end_time and package_key are zero", "HV-2026-000417", "the next line"],
+     ["short", "split"]),
+    (ACCIDENT_ROWS, 1, ["Short: 100 of 220", "the line before"], ["short", "split"]),
+    (ACCIDENT_ROWS, 2, ["empty line"], []),
+    (ACCIDENT_ROWS, 3, ["Short: 88 of 220", "sn, resource_unit, available_unit, start_time, end_time "
+                        "and package_key are zero"], ["short"]),
+    (ACCIDENT_ROWS, 4, ["3 invisible or space-like characters", "U+0020 SPACE at column 1"],
+     ["invisible"]),
+    (ACCIDENT_ROWS, 5, ["longer than 220 characters (this line has 221 characters in 223 bytes",
+                        "U+200B ZERO WIDTH SPACE at column 101", "Without it, this line decodes"],
+     ["invisible"]),
+    (ACCIDENT_ROWS, 6, ["U+00A0 NO-BREAK SPACE at column 61; U+200B ZERO WIDTH SPACE at column 123",
+                        "Without them, this line decodes"], ["invisible"]),
+    (ACCIDENT_ROWS, 7, ["U+0009 CHARACTER TABULATION at column 5", "Without it"], ["invisible"]),
+    (ACCIDENT_ROWS, 8, ["Short: 132 of 220", "The text ends inside resource_unit. available_unit, "
+                        "start_time, end_time and package_key are zero"], ["short"]),
+    (ACCIDENT_ROWS, 9, ["U+0020 SPACE at column 97", "Without it"], ["invisible"]),
+    ("mixed, opened file with CR LF and raw bytes", 19, ["column 3", "\\x00", "00"], []),
+    ("mixed, opened file with CR LF and raw bytes", 20, ["column 3", "\\xff", "ff, not UTF-8"], []),
+    ("mixed, opened file with CR LF and raw bytes", 21,
+     ["longer than 220", "U+FEFF ZERO WIDTH NO-BREAK SPACE (byte order mark) at column 1"], ["invisible"]),
+    ("more lines than the table shows", 1, ["Short: 4 of 220", "category, type, sn,"], ["short"]),
+]
+
+# What the copy and download buttons offer: (case, when, the disabled ones,
+# the heading over hvlic's output, the notes that say why).
+EVERY_BUTTON = ["copy-form", "download-form", "copy-jsonl", "download-jsonl", "copy-csv",
+                "download-csv"]
+OFFERED = [
+    ("nothing", "offered", EVERY_BUTTON, "hvlic output for the selected line",
+     ["no license text has been given", "no license text has been given"]),
+    ("sample", "offered", [], "hvlic output for line 1", []),
+    (MIXED_ROWS, "selected", ["copy-form", "download-form"], "hvlic output for line 10",
+     ["line 10 is refused"]),
 ]
 
 
@@ -150,6 +211,7 @@ def expected(case):
 
 EXPECTED = {case["name"]: expected(case) for case in CASES}
 BROWSER_CASES = [{k: v for k, v in case.items() if k != "expect"} for case in CASES]
+NARROW = {k: v for k, v in text_case("narrow", [*ACCIDENTS, *REFUSED]).items() if k != "expect"}
 
 
 def compare(browser, results):
@@ -163,8 +225,12 @@ def compare(browser, results):
             continue
         where = f"{browser}: {name}"
         check(got["jsonl"] == want["jsonl"].decode(), f"{where}: JSON Lines text")
-        check(base64.b64decode(got["jsonlBytes"]) == want["jsonl"], f"{where}: JSON Lines download")
-        check(base64.b64decode(got["csvBytes"]) == want["csv"], f"{where}: CSV download")
+        # Without lines there is nothing to download.
+        downloads = [got["jsonlBytes"], got["csvBytes"]]
+        if want["lines"]:
+            downloads = [base64.b64decode(d or "") for d in downloads]
+        check(downloads[0] == (want["jsonl"] if want["lines"] else None), f"{where}: JSON Lines download")
+        check(downloads[1] == (want["csv"] if want["lines"] else None), f"{where}: CSV download")
         check(got["csv"] == want["csv"].decode(errors="replace"), f"{where}: CSV text")
         check(len(got["rows"]) == min(want["lines"], ROWS_SHOWN),
               f"{where}: {len(got['rows'])} rows for {want['lines']} lines")
@@ -183,11 +249,24 @@ def compare(browser, results):
             {"lines": list(range(200, 251)), "selected": "251",
              "form": "0 0  0 0 0 0 \n"}]
     check(paged == want, f"{browser}: pages of 251 lines: {str(paged)[:300]}")
-    for name, line, texts in ROW_TEXTS:
+    for name, line, texts, hints in ROW_TEXTS:
         rows = by_name.get(name, {}).get("rows", [])
         row = rows[line] if line < len(rows) else ""
         for text in texts:
             check(text in row, f"{browser}: {name}: row {line + 1} lacks {text!r}: {row[:300]!r}")
+        shown = by_name.get(name, {}).get("hints", [])
+        shown = shown[line] if line < len(shown) else None
+        check(shown == hints, f"{browser}: {name}: row {line + 1} hints {shown}, not {hints}")
+        check("split" in hints or "split over" not in row, f"{browser}: {name}: row {line + 1} is "
+              "called half of a split")
+    for name, key, disabled, heading, notes in OFFERED:
+        offered = by_name.get(name, {}).get(key) or {}
+        check(offered.get("disabled") == disabled and offered.get("heading") == heading
+              and all(any(n in note for note in offered.get("notes", [])) for n in notes)
+              and len(offered.get("notes", [])) == len(notes),
+              f"{browser}: {name}: buttons offered {offered}")
+    download = by_name.get("sample", {}).get("offered", {}).get("downloadForm")
+    check(download == "Download hvlic-line-1.txt", f"{browser}: the form's download is named {download!r}")
 
 
 # ---- The server that must hear nothing ----
@@ -228,11 +307,53 @@ def check_silence(browser, tried):
     Listener.heard.clear()
 
 
+def check_narrow(browser, narrow):
+    """At 640 px (a 1280 px screen at 200 % zoom)."""
+    check(narrow["width"] == 640 and narrow["hints"] >= 10, f"{browser}: narrow page: {narrow}")
+    check(narrow["outside"] == [], f"{browser}: at 640 px these run past the table: {narrow['outside']}")
+    check(not narrow["boxScrolls"], f"{browser}: at 640 px the text box scrolls sideways")
+
+
 def check_focus(browser, focused):
     wanted = {"input", "sample", "clear", "file", "form-number", "copy-form", "download-form",
               "copy-jsonl", "download-jsonl", "copy-csv", "download-csv"}
     missing = wanted - set(focused)
     check(not missing, f"{browser}: the Tab key never reached {sorted(missing)}")
+
+
+AUDIT = """return axe.run(document, { resultTypes: ["violations"] }).then((found) =>
+  found.violations.map((v) => `${v.id} (${v.impact}): ` +
+                       v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join(", ")));"""
+
+
+def audit(driver, state):
+    """axe-core on the page as it stands, in the light and the dark scheme."""
+    for scheme in ("light", "dark"):
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        found = driver.execute_script(AUDIT)
+        check(found == [], f"chromium: axe-core, {state}, {scheme}: {found}")
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+
+def audits(driver, page):
+    """The four states: empty, the sample, a mix with a refused line selected
+    (and the batch outputs open), and the second page of 251 lines."""
+    feed = f"{HARNESS}\nreturn feed(arguments[0]);"
+    driver.get(page)
+    driver.execute_script(f"{HARNESS}\nreturn settled();")
+    driver.execute_script(AXE.read_text())
+    audit(driver, "the empty page")
+    driver.execute_script(feed, {"text": SAMPLE.decode()})
+    audit(driver, "the sample")
+    driver.execute_script(feed, {"text": b"\n".join([*MIXED, *ACCIDENTS]).decode()})
+    driver.execute_script("document.querySelector('#records tr[data-line=\"9\"]').click();"
+                          "for (const d of document.querySelectorAll('details')) d.open = true;")
+    audit(driver, "a mix with a refused line selected")
+    paged = next(c for c in BROWSER_CASES if c.get("pages"))
+    driver.execute_script(feed, paged)
+    driver.execute_script("document.getElementById('next-page').click();")
+    audit(driver, "251 lines, the second page")
 
 
 # ---- Chromium ----
@@ -256,6 +377,13 @@ def chromium(base):
                                         BROWSER_CASES)
         compare("chromium", results)
 
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 640, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+        check_narrow("chromium", driver.execute_script(
+            f"{HARNESS}\nreturn hvlicNarrow(arguments[0]);", NARROW))
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        audits(driver, page)
+
         # A real file chooser, for the file case.
         case = next(c for c in CASES if "file" in c)
         with tempfile.NamedTemporaryFile(suffix=".txt") as file:
@@ -274,7 +402,11 @@ def chromium(base):
             check(jsonl == EXPECTED[case["name"]]["jsonl"].decode(),
                   "chromium: file chooser: JSON Lines text")
 
+        # With the sample in: copy and download are disabled while there is
+        # nothing to copy.
         driver.get(page)
+        driver.execute_script(f"{HARNESS}\nreturn settled();")
+        driver.execute_script("document.getElementById('sample').click()")
         driver.execute_script(f"{HARNESS}\nreturn settled();")
         focused = []
         for _ in range(40):
@@ -316,7 +448,7 @@ def chromium(base):
 def firefox(base):
     with tempfile.TemporaryDirectory() as tmp:
         cases, result = Path(tmp, "cases.json"), Path(tmp, "result.json")
-        cases.write_text(json.dumps(BROWSER_CASES))
+        cases.write_text(json.dumps({"cases": BROWSER_CASES, "narrow": NARROW}))
         done = subprocess.run(["node", str(HERE / "firefox.mjs"), PAGE, str(HERE / "harness.js"),
                                str(cases), base, str(result)], check=False, timeout=300)
         check(done.returncode == 0, f"firefox: the driver failed ({done.returncode})")
@@ -324,6 +456,7 @@ def firefox(base):
             return
         got = json.loads(result.read_text())
     compare("firefox", got["results"])
+    check_narrow("firefox", got["narrow"])
     check_focus("firefox", got["focused"])
     check(got["errors"] == [], f"firefox: errors in the page: {got['errors']}")
     check_silence("firefox", got["tried"])

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "csv_writer.h"
 #include "hv_license_utils.h"
@@ -219,6 +220,194 @@ void page_decode_line(const char* text, std::size_t length, page_line* out) {
     put(fields.available_unit);
     put(std::uint64_t{fields.start_time});
     put(std::uint64_t{fields.end_time});
+}
+
+}  // extern "C"
+
+// The notes below run a few times for each row shown, never per line of the
+// input: they are built for size.
+#if defined(__wasm__)
+#define PAGE_SMALL [[clang::minsize]]
+#else
+#define PAGE_SMALL
+#endif
+
+namespace {
+
+// Invisible and space-like characters that a paste brings into a text, by
+// their Unicode names.
+struct character_name {
+    std::uint32_t code_point;
+    const char* name;
+};
+
+constexpr character_name INVISIBLE_CHARACTERS[] = {
+    {0x0009, "CHARACTER TABULATION"}, {0x000B, "LINE TABULATION"}, {0x000C, "FORM FEED"},
+    {0x000D, "CARRIAGE RETURN"}, {0x0020, "SPACE"}, {0x00A0, "NO-BREAK SPACE"},
+    {0x00AD, "SOFT HYPHEN"}, {0x1680, "OGHAM SPACE MARK"}, {0x180E, "MONGOLIAN VOWEL SEPARATOR"},
+    {0x2000, "EN QUAD"}, {0x2001, "EM QUAD"}, {0x2002, "EN SPACE"}, {0x2003, "EM SPACE"},
+    {0x2004, "THREE-PER-EM SPACE"}, {0x2005, "FOUR-PER-EM SPACE"}, {0x2006, "SIX-PER-EM SPACE"},
+    {0x2007, "FIGURE SPACE"}, {0x2008, "PUNCTUATION SPACE"}, {0x2009, "THIN SPACE"},
+    {0x200A, "HAIR SPACE"}, {0x200B, "ZERO WIDTH SPACE"}, {0x200C, "ZERO WIDTH NON-JOINER"},
+    {0x200D, "ZERO WIDTH JOINER"}, {0x200E, "LEFT-TO-RIGHT MARK"}, {0x200F, "RIGHT-TO-LEFT MARK"},
+    {0x2028, "LINE SEPARATOR"}, {0x2029, "PARAGRAPH SEPARATOR"},
+    {0x202A, "LEFT-TO-RIGHT EMBEDDING"}, {0x202B, "RIGHT-TO-LEFT EMBEDDING"},
+    {0x202C, "POP DIRECTIONAL FORMATTING"}, {0x202D, "LEFT-TO-RIGHT OVERRIDE"},
+    {0x202E, "RIGHT-TO-LEFT OVERRIDE"}, {0x202F, "NARROW NO-BREAK SPACE"},
+    {0x205F, "MEDIUM MATHEMATICAL SPACE"}, {0x2060, "WORD JOINER"},
+    {0x2061, "FUNCTION APPLICATION"}, {0x2062, "INVISIBLE TIMES"},
+    {0x2063, "INVISIBLE SEPARATOR"}, {0x2064, "INVISIBLE PLUS"},
+    {0x2066, "LEFT-TO-RIGHT ISOLATE"}, {0x2067, "RIGHT-TO-LEFT ISOLATE"},
+    {0x2068, "FIRST STRONG ISOLATE"}, {0x2069, "POP DIRECTIONAL ISOLATE"},
+    {0x3000, "IDEOGRAPHIC SPACE"}, {0xFEFF, "ZERO WIDTH NO-BREAK SPACE (byte order mark)"},
+};
+
+PAGE_SMALL const char* invisible_name(std::uint32_t code_point) {
+    for (const character_name& c : INVISIBLE_CHARACTERS)
+        if (c.code_point == code_point)
+            return c.name;
+    return nullptr;
+}
+
+// The code point of a well-formed UTF-8 sequence of `size` bytes.
+PAGE_SMALL std::uint32_t code_point_of(const unsigned char* p, std::size_t size) {
+    if (size == 1)
+        return p[0];
+    std::uint32_t value = p[0] & (0x7Fu >> size);
+    for (std::size_t k = 1; k < size; ++k)
+        value = value << 6 | (p[k] & 0x3Fu);
+    return value;
+}
+
+PAGE_SMALL char* put_code_point(char* out, std::uint32_t code_point) {
+    constexpr char DIGITS[] = "0123456789ABCDEF";
+    int shift = code_point > 0xFFFF ? (code_point > 0xFFFFF ? 20 : 16) : 12;
+    out = put_text(out, "U+");
+    for (; shift >= 0; shift -= 4)
+        *out++ = DIGITS[code_point >> shift & 0xF];
+    return out;
+}
+
+struct record_field {
+    const char* name;
+    std::size_t offset;
+    std::size_t size;
+    bool text = false;  // ends at its first NUL
+};
+
+constexpr record_field RECORD_FIELDS[] = {
+    {"category", offsetof(hv::hv_license_t, category), sizeof(hv::hv_license_t::category)},
+    {"type", offsetof(hv::hv_license_t, type), sizeof(hv::hv_license_t::type)},
+    {"sn", offsetof(hv::hv_license_t, sn), sizeof(hv::hv_license_t::sn), true},
+    {"resource_unit", offsetof(hv::hv_license_t, resource_unit),
+     sizeof(hv::hv_license_t::resource_unit)},
+    {"available_unit", offsetof(hv::hv_license_t, available_unit),
+     sizeof(hv::hv_license_t::available_unit)},
+    {"start_time", offsetof(hv::hv_license_t, start_time), sizeof(hv::hv_license_t::start_time)},
+    {"end_time", offsetof(hv::hv_license_t, end_time), sizeof(hv::hv_license_t::end_time)},
+    {"package_key", offsetof(hv::hv_license_t, package_key),
+     sizeof(hv::hv_license_t::package_key), true},
+};
+
+// Invisible characters named one by one; past that many kinds, "; ..." says
+// there are more.
+constexpr std::size_t NAMES_SHOWN = 3;
+// "U+FEFF ZERO WIDTH NO-BREAK SPACE (byte order mark) at column 65535; "
+constexpr std::size_t NAME_TEXT_MAX = 72;
+// The names, "; ...", the field a text ends inside, the fields after it,
+// and three NULs.
+constexpr std::size_t NOTES_TEXT_MAX = NAMES_SHOWN * NAME_TEXT_MAX + 5 + 14 + 88 + 3;
+
+}  // namespace
+
+// Of one line, for the table's hints: its characters, the invisible or
+// space-like ones among them, and for a short text that decodes, the fields
+// it does not reach. The page reads it at these fixed offsets.
+struct page_notes {
+    std::uint32_t characters;       // a byte outside UTF-8 counts as one
+    std::uint32_t invisible;        // invisible or space-like characters
+    std::uint32_t decodes_without;  // 1 when the line without them decodes
+    std::uint32_t text_length;
+    // Three texts, a NUL after each: the invisible characters by name, each
+    // with the column of its first ("U+200B ZERO WIDTH SPACE at column 3",
+    // "; " between); the field that a short text cuts short (a number, or a
+    // text before its NUL); the fields after that, zero only because the text
+    // ends before them ("end_time and package_key").
+    char text[NOTES_TEXT_MAX];
+};
+static_assert(offsetof(page_notes, text) == 16);
+
+extern "C" {
+
+// Notes on one line of `length` bytes, all held in text (length at most
+// 65535).
+PAGE_EXPORT(page_line_notes) PAGE_SMALL
+void page_line_notes(const unsigned char* text, std::size_t length, page_notes* out) {
+    *out = {};
+    char kept[HVLIC_TEXT_MAX];
+    std::size_t kept_length = 0;
+    std::uint32_t named[NAMES_SHOWN] = {};
+    std::size_t kinds = 0;
+    char* p = out->text;
+    for (std::size_t at = 0; at < length;) {
+        const std::size_t size = utf8_sequence_size(text + at, length - at);
+        const std::size_t step = size == 0 ? 1 : size;
+        const std::uint32_t code_point = size == 0 ? 0 : code_point_of(text + at, size);
+        const char* name = size == 0 ? nullptr : invisible_name(code_point);
+        ++out->characters;
+        if (name != nullptr) {
+            ++out->invisible;
+            bool seen = false;
+            for (std::size_t k = 0; k < kinds && k < NAMES_SHOWN; ++k)
+                seen = seen || named[k] == code_point;
+            if (!seen && kinds < NAMES_SHOWN) {
+                named[kinds] = code_point;
+                p = put_text(p, kinds == 0 ? "" : "; ");
+                p = put_code_point(p, code_point);
+                *p++ = ' ';
+                p = put_text(p, name);
+                p = put_text(p, " at column ");
+                p = put_number(p, std::uint64_t{at} + 1);
+            } else if (!seen && kinds == NAMES_SHOWN) {
+                p = put_text(p, "; ...");
+            }
+            kinds += seen ? 0 : 1;
+        } else {
+            for (std::size_t k = 0; k < step; ++k) {
+                if (kept_length < sizeof kept)
+                    kept[kept_length] = static_cast<char>(text[at + k]);
+                ++kept_length;
+            }
+        }
+        at += step;
+    }
+    *p++ = '\0';
+    hvlic_record record;
+    out->decodes_without = out->invisible > 0 && kept_length <= sizeof kept &&
+                           decode_line(kept, kept_length, record).verdict == HVLIC_OK;
+
+    const char* line = reinterpret_cast<const char*>(text);
+    if (length < HVLIC_TEXT_MAX && decode_line(line, length, record).verdict == HVLIC_OK) {
+        const std::size_t reached = length / 4 * 3;
+        // A text field whose NUL the text reaches is whole.
+        for (const record_field& field : RECORD_FIELDS)
+            if (field.offset < reached && reached < field.offset + field.size &&
+                !(field.text && std::memchr(record.bytes + field.offset, 0, reached - field.offset)))
+                p = put_text(p, field.name);
+        *p++ = '\0';
+        const char* separator = "";
+        for (std::size_t k = 0; k < std::size(RECORD_FIELDS); ++k) {
+            if (RECORD_FIELDS[k].offset < reached)
+                continue;
+            p = put_text(p, separator);
+            p = put_text(p, RECORD_FIELDS[k].name);
+            separator = k + 2 == std::size(RECORD_FIELDS) ? " and " : ", ";
+        }
+    } else {
+        *p++ = '\0';
+    }
+    *p++ = '\0';
+    out->text_length = static_cast<std::uint32_t>(p - out->text);
 }
 
 }  // extern "C"
