@@ -165,14 +165,18 @@ def test_schema_uses_with_trusted_schema_off(tmp_path):
     db.close()
 
 
-def shell(*sql, stdin=b""):
+def shell(*sql, expect_status=0):
     """Runs the sqlite3 shell on an in-memory database with the extension
     loaded the shell's way (no entry point named), then sql."""
+    env = dict(os.environ)
+    if "HVLIC_SHELL_ASAN_OPTIONS" in env:  # a sanitizer build: leaks count here
+        env["ASAN_OPTIONS"] = env["HVLIC_SHELL_ASAN_OPTIONS"]
     done = subprocess.run(["sqlite3", "-bail", "-batch", ":memory:",
                            ".load " + EXTENSION.removesuffix(".so"), *sql],
-                          input=stdin, capture_output=True, check=False)
-    assert done.returncode == 0, done.stderr
-    return done.stdout
+                          capture_output=True, env=env, check=False)
+    assert done.returncode == expect_status if expect_status is not None \
+        else done.returncode != 0, done.stderr
+    return done.stdout + done.stderr
 
 
 def test_the_sqlite3_shell():
@@ -191,3 +195,11 @@ def test_the_sqlite3_shell():
                       start_time=0, end_time=2**64 - 1, package_key="")
     assert shell(f"SELECT end_time, typeof(end_time) FROM hvlic('{text}');") == \
         b"18446744073709551615|text\n"
+
+
+def test_results_past_sqlites_length_limit_are_errors():
+    setup = f"CREATE TABLE t(license); INSERT INTO t VALUES ('{EXAMPLE.decode()}');"
+    for query in ("SELECT hvlic_json(license) FROM t;", "SELECT hvlic_form(license, 2) FROM t;",
+                  "SELECT sn FROM t, hvlic(t.license);"):
+        out = shell(setup, ".limit length 150", query, expect_status=None)
+        assert b"too big" in out or b"vtable constructor failed" in out
