@@ -19,14 +19,17 @@ endif()
 
 find_path(HVLIC_SQLITE3EXT_INCLUDE sqlite3ext.h REQUIRED)
 set(batch ${PROJECT_SOURCE_DIR}/source/batch)
-add_library(hvlic_sqlite MODULE
-    bindings/sqlite/extension.cpp
-    bindings/sqlite/license_argument.cpp
-    bindings/sqlite/scalar_functions.cpp
-    bindings/sqlite/table_function.cpp
+# Also compiled into the fuzz target and its replay, with SQLITE_CORE.
+set(HVLIC_SQLITE_SOURCES
+    ${PROJECT_SOURCE_DIR}/bindings/sqlite/extension.cpp
+    ${PROJECT_SOURCE_DIR}/bindings/sqlite/license_argument.cpp
+    ${PROJECT_SOURCE_DIR}/bindings/sqlite/scalar_functions.cpp
+    ${PROJECT_SOURCE_DIR}/bindings/sqlite/table_function.cpp
     ${batch}/json_writer.cpp
     ${batch}/problem_text.cpp
     ${batch}/utf8.cpp)
+set(HVLIC_SQLITE_INCLUDES ${HVLIC_SQLITE3EXT_INCLUDE} ${batch} ${PROJECT_SOURCE_DIR}/bindings/sqlite)
+add_library(hvlic_sqlite MODULE ${HVLIC_SQLITE_SOURCES})
 # hvlic.so: SQLite derives the entry point sqlite3_hvlic_init from the name.
 set_target_properties(hvlic_sqlite PROPERTIES
     OUTPUT_NAME hvlic PREFIX "" SUFFIX .so
@@ -34,8 +37,7 @@ set_target_properties(hvlic_sqlite PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     # No C++ runtime is needed (--as-needed drops it); SQLite's shell is C.
     LINKER_LANGUAGE C)
-target_include_directories(hvlic_sqlite PRIVATE ${HVLIC_SQLITE3EXT_INCLUDE} ${batch}
-                                                ${PROJECT_SOURCE_DIR}/source/license)
+target_include_directories(hvlic_sqlite PRIVATE ${HVLIC_SQLITE_INCLUDES})
 target_compile_options(hvlic_sqlite PRIVATE -fno-exceptions -fno-rtti)
 target_link_libraries(hvlic_sqlite PRIVATE hvlic_shared hvlic_warnings)
 target_link_options(hvlic_sqlite PRIVATE LINKER:--as-needed)
