@@ -53,6 +53,9 @@ def test_edge_texts_agree_with_the_tools(name, batch_json):
                 assert f"at index {position}" in str(error)
             else:
                 assert error.position is None
+            again = pickle.loads(pickle.dumps(error))
+            assert (again.verdict, again.position, str(again)) == \
+                (error.verdict, error.position, str(error))
 
 
 @pytest.mark.parametrize("text, verdict, position", [

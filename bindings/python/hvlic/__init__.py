@@ -86,6 +86,10 @@ class LicenseError(ValueError):
         super().__init__(message)
         self.verdict = verdict
         self.position = position
+        self._length = length
+
+    def __reduce__(self) -> tuple:
+        return (LicenseError, (self.verdict, self.position, self._length))
 
 
 def _text_value(raw: bytes) -> str:
