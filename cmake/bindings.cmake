@@ -44,9 +44,12 @@ target_link_options(hvlic_sqlite PRIVATE LINKER:--as-needed)
 if(NOT (HVLIC_SANITIZE OR HVLIC_BUILD_FUZZ OR HVLIC_COVERAGE))
     target_link_options(hvlic_sqlite PRIVATE LINKER:--no-undefined)
 endif()
-# Installed beside the library's directory, it finds libhvlic.so.1 one level
-# up from any prefix. A distribution package installs to the system's library
-# directory and needs no search path.
+# In the build tree as installed, libhvlic.so.1 is one directory up, so one
+# search path serves both and the file is not rewritten on install (a
+# rewritten path would leave the build directory's length in the file). A
+# distribution package installs to the system's library directory and needs
+# no search path; its tests name the build's library instead.
+set_target_properties(hvlic_sqlite PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 if(NOT HVLIC_PACKAGE_BUILD)
     set_target_properties(hvlic_sqlite PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 endif()
