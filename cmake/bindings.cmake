@@ -17,7 +17,16 @@ if(NOT HVLIC_BUILD_SQLITE)
     return()
 endif()
 
-find_path(HVLIC_SQLITE3EXT_INCLUDE sqlite3ext.h REQUIRED)
+find_path(HVLIC_SQLITE3EXT_INCLUDE sqlite3ext.h)
+if(NOT HVLIC_SQLITE3EXT_INCLUDE)
+    if(CMAKE_CROSSCOMPILING)
+        # A cross build finds only the target's headers, and Debian's cross
+        # set-up installs none of SQLite's.
+        message(STATUS "The SQLite extension is not built: no sqlite3ext.h for ${CMAKE_SYSTEM_PROCESSOR}")
+        return()
+    endif()
+    message(FATAL_ERROR "sqlite3ext.h not found: install libsqlite3-dev, or configure with -DHVLIC_BUILD_SQLITE=OFF")
+endif()
 set(batch ${PROJECT_SOURCE_DIR}/source/batch)
 # Also compiled into the fuzz target and its replay, with SQLITE_CORE.
 set(HVLIC_SQLITE_SOURCES
