@@ -24,8 +24,9 @@ extern "C" __attribute__((visibility("default"))) int sqlite3_hvlic_init(
     sqlite3* db, char** error, const sqlite3_api_routines* api) {
     SQLITE_EXTENSION_INIT2(api);
     if (sqlite3_libversion_number() < SQLITE_NEEDED) {
-        *error = sqlite3_mprintf("hvlic: needs SQLite 3.31.0 or later, this is %s",
-                                 sqlite3_libversion());
+        if (error != nullptr)
+            *error = sqlite3_mprintf("hvlic: needs SQLite 3.31.0 or later, this is %s",
+                                     sqlite3_libversion());
         return SQLITE_ERROR;
     }
     int rc = register_scalar_functions(db);
