@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/install-check
 tmp=$(mktemp -d)
-packages=(hvlic libhvlic1 libhvlic-dev)
+packages=(hvlic libhvlic1 libhvlic-dev python3-hvlic libsqlite3-mod-hvlic)
 # Installed only by the autopkgtest, whose test of the page needs it.
 web_package=hvlic-web
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -62,10 +62,14 @@ bin/hvlic-batch
 bin/hvlic-make
 include/hvlic.h
 include/hvlic/hv_license_utils.h
+lib/python3/dist-packages/hvlic/__init__.py
+lib/python3/dist-packages/hvlic/_library.py
+lib/python3/dist-packages/hvlic/py.typed
 LIBDIR/cmake/hvlic/hvlic-config-version.cmake
 LIBDIR/cmake/hvlic/hvlic-config.cmake
 LIBDIR/cmake/hvlic/hvlic-targets-CONFIG.cmake
 LIBDIR/cmake/hvlic/hvlic-targets.cmake
+LIBDIR/hvlic/hvlic.so
 LIBDIR/libhvlic.a
 LIBDIR/libhvlic.so
 LIBDIR/libhvlic.so.1
@@ -82,6 +86,7 @@ share/man/man3/hvlic_make.3
 share/man/man3/hvlic_read_fields.3
 share/man/man3/hvlic_verdict_text.3
 share/man/man3/hvlic_version.3
+share/man/man7/hvlic-sqlite.7
 LIST
 }
 tools=$(installed_files | sed -n 's|^bin/||p')
@@ -163,11 +168,21 @@ check_installed() {
 
     expect_output "$batch_expected" "$prefix/bin/hvlic-batch" --format=csv examples/license.txt
 
+    # The Python package and the SQLite extension find the prefix's library
+    # by themselves.
+    expect_output "$prefix/$libdir/libhvlic.so.1 HV-2026-000417" \
+        env -u LD_LIBRARY_PATH PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 -c \
+        'import hvlic, sys; print(hvlic._lib._name, hvlic.decode(sys.argv[1]).sn)' "$license"
+    expect_output "HV-2026-000417|1798761600" env -u LD_LIBRARY_PATH \
+        sqlite3 -bail :memory: ".load $prefix/$libdir/hvlic/hvlic" "SELECT sn, end_time FROM hvlic('$license');"
+
     local page
     for page in $tools; do
         zcat -f "$prefix/share/man/man1/$page.1"* | cmp "man/$page.1" - || fail "man page $page.1 differs"
     done
     zcat -f "$prefix/share/man/man3/hvlic.3"* | cmp man/hvlic.3 - || fail "man page hvlic.3 differs"
+    zcat -f "$prefix/share/man/man7/hvlic-sqlite.7"* | cmp man/hvlic-sqlite.7 - ||
+        fail "man page hvlic-sqlite.7 differs"
 }
 
 # A static-pie executable, which hardening-check cannot judge: a
@@ -193,7 +208,7 @@ check_static_hardening() {
 }
 
 echo "-- man pages"
-for page in man/*.[13]; do
+for page in man/*.[137]; do
     # A link page (.so) is read through the page it names.
     grep -q '^\.so ' "$page" && continue
     warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on $page"
@@ -232,22 +247,27 @@ done
     fail "dpkg-buildpackage failed"
 }
 grep -q '100% tests passed' "$tmp/build.log" || fail "the package build ran no tests"
-debs=("$tmp"/debs/hvlic_*.deb "$tmp"/debs/libhvlic1_*.deb "$tmp"/debs/libhvlic-dev_*.deb)
+debs=("$tmp"/debs/hvlic_*.deb "$tmp"/debs/libhvlic1_*.deb "$tmp"/debs/libhvlic-dev_*.deb
+    "$tmp"/debs/python3-hvlic_*_all.deb "$tmp"/debs/libsqlite3-mod-hvlic_*.deb)
 
 echo "-- lintian"
 lintian --fail-on error,warning "$tmp"/debs/hvlic_*.changes
 
 echo "-- package contents"
-# hvlic holds the tools and their man pages, libhvlic-dev everything else;
-# both are the files cmake --install puts in /usr, man pages compressed, and
-# their documentation directories.
+# hvlic holds the tools and their man pages, python3-hvlic the Python
+# package, libsqlite3-mod-hvlic the extension and its man page, libhvlic-dev
+# everything else; all are the files cmake --install puts in /usr, man pages
+# compressed, and their documentation directories.
 expected_in() {
     local runtime='^/usr/lib/[^/]+/libhvlic\.so\.1' tools='^/usr/(bin|share/man/man1)/'
+    local python='^/usr/lib/python3/' sqlite='^/usr/(lib/[^/]+/hvlic/|share/man/man7/)'
     installed_files | sed "s|LIBDIR|lib/$multiarch|; s|^share/man/.*|&.gz|; s|^|/usr/|" |
         case $1 in
         hvlic) grep -E "$tools" ;;
         libhvlic1) grep -E "$runtime" ;;
-        *) grep -vE "$tools|$runtime" ;;
+        python3-hvlic) grep -E "$python" ;;
+        libsqlite3-mod-hvlic) grep -E "$sqlite" ;;
+        *) grep -vE "$tools|$runtime|$python|$sqlite" ;;
         esac
     printf '/usr/share/doc/%s/%s\n' "$1" changelog.gz "$1" copyright
 }
@@ -260,6 +280,10 @@ for deb in "${debs[@]}"; do
     expect_output "$(expected_in "$package" | LC_ALL=C sort)" deb_files "$deb"
 done
 dpkg-deb --field "$tmp"/debs/hvlic_*.deb Depends | grep -q libc6 || fail "hvlic declares no dependency on libc6"
+dpkg-deb --field "$tmp"/debs/python3-hvlic_*.deb Depends | grep -q 'libhvlic1.*python3' ||
+    fail "python3-hvlic does not depend on libhvlic1 and python3"
+dpkg-deb --field "$tmp"/debs/libsqlite3-mod-hvlic_*.deb Depends | grep -q 'libsqlite3-0.*libhvlic1' ||
+    fail "libsqlite3-mod-hvlic does not depend on libsqlite3-0 and libhvlic1"
 # hvlic-web: the page alone, the one the web preset builds.
 expect_output "$(printf '%s\n' /usr/share/doc/hvlic-web/changelog.gz /usr/share/doc/hvlic-web/copyright \
     /usr/share/hvlic/hvlic.html /usr/share/lintian/overrides/hvlic-web | LC_ALL=C sort)" \
@@ -276,6 +300,10 @@ for tool in $tools; do
 done
 dpkg-deb --extract "$tmp"/debs/libhvlic1_*.deb "$tmp/libhvlic1-deb"
 hardening-check --nocfprotection --nopie "$tmp/libhvlic1-deb/usr/lib/$multiarch/libhvlic.so.1"
+dpkg-deb --extract "$tmp"/debs/libsqlite3-mod-hvlic_*.deb "$tmp/sqlite-deb"
+hardening-check --nocfprotection --nopie "$tmp/sqlite-deb/usr/lib/$multiarch/hvlic/hvlic.so"
+! readelf -d "$tmp/sqlite-deb/usr/lib/$multiarch/hvlic/hvlic.so" | grep -qE 'RPATH|RUNPATH' ||
+    fail "the packaged extension has a library search path"
 
 echo "-- autopkgtest"
 autopkgtest "${debs[@]}" "$tmp"/debs/hvlic-web_*_all.deb "$tmp/debs/hvlic" -- null
@@ -296,7 +324,9 @@ for deb in "${debs[@]}"; do
         [ ! -e "$file" ] || fail "$file is left after dpkg -r"
     done < <(deb_files "$deb" | sed 's|CONFIG|none|')
 done
-for dir in /usr/include/hvlic "/usr/lib/$multiarch/cmake/hvlic" /usr/share/doc/hvlic /usr/share/doc/libhvlic1 /usr/share/doc/libhvlic-dev; do
+for dir in /usr/include/hvlic "/usr/lib/$multiarch/cmake/hvlic" /usr/share/doc/hvlic /usr/share/doc/libhvlic1 /usr/share/doc/libhvlic-dev \
+    "/usr/lib/$multiarch/hvlic" /usr/lib/python3/dist-packages/hvlic /usr/share/doc/python3-hvlic \
+    /usr/share/doc/libsqlite3-mod-hvlic; do
     [ ! -e "$dir" ] || fail "$dir is left after dpkg -r"
 done
 echo "install-check passed"

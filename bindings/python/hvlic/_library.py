@@ -1,0 +1,93 @@
+"""Finding libhvlic.so.1 and declaring the C calls that the package makes.
+
+The library is looked for, in this order: the path in HVLIC_LIBRARY when that
+is set; libhvlic.so.1 in the library directory of the prefix that this
+package is installed under (PREFIX/lib/python3/dist-packages/hvlic/ gives
+PREFIX/lib and PREFIX/lib/<multiarch>), so that ``cmake --install --prefix P``
+works without LD_LIBRARY_PATH; then the system's, by its soname.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import os
+import sysconfig
+from pathlib import Path
+
+SONAME = "libhvlic.so.1"
+RECORD_SIZE = 165
+TEXT_MAX = 220
+FORM_MAX = 512
+OPAQUE_SIZE = 64
+
+Record = ctypes.c_ubyte * RECORD_SIZE
+
+
+class Fields(ctypes.Structure):
+    """hvlic_fields: the eight fields as C values, texts NUL-terminated."""
+
+    _fields_ = [
+        ("category", ctypes.c_uint8),
+        ("type", ctypes.c_uint8),
+        ("sn", ctypes.c_char * 33),
+        ("resource_unit", ctypes.c_int32),
+        ("available_unit", ctypes.c_int32),
+        ("start_time", ctypes.c_uint64),
+        ("end_time", ctypes.c_uint64),
+        ("package_key", ctypes.c_char * 44),
+    ]
+
+
+def candidates() -> list[str]:
+    """The places to load the library from, in the order they are tried."""
+    chosen = os.environ.get("HVLIC_LIBRARY")
+    if chosen:
+        return [chosen]
+    found = []
+    package = Path(__file__).resolve().parent
+    # PREFIX/lib/python3/dist-packages/hvlic
+    if package.parent.name == "dist-packages" and package.parent.parent.name.startswith("python3"):
+        libdir = package.parents[2]
+        multiarch = sysconfig.get_config_var("MULTIARCH")
+        if multiarch:
+            found.append(str(libdir / multiarch / SONAME))
+        found.append(str(libdir / SONAME))
+    found.append(SONAME)
+    return found
+
+
+def load() -> ctypes.CDLL:
+    """The first library among candidates() that loads, its calls declared."""
+    tried = []
+    for place in candidates():
+        # A path that is not there is not worth a dlopen; a bare soname is
+        # the dynamic loader's to find.
+        if "/" in place and not os.path.exists(place):
+            tried.append(f"{place} (no such file)")
+            continue
+        try:
+            return declare(ctypes.CDLL(place))
+        except (OSError, AttributeError) as error:
+            tried.append(f"{place} ({error})")
+    raise ImportError("hvlic: cannot load libhvlic.so.1; tried: " + "; ".join(tried),
+                      name="hvlic")
+
+
+def declare(lib: ctypes.CDLL) -> ctypes.CDLL:
+    """Argument and result types of every call the package makes."""
+    size_p = ctypes.POINTER(ctypes.c_size_t)
+    record_p = ctypes.POINTER(Record)
+    lib.hvlic_decode.argtypes = [ctypes.c_char_p, ctypes.c_size_t, record_p, size_p]
+    lib.hvlic_decode.restype = ctypes.c_int
+    lib.hvlic_read_fields.argtypes = [record_p, ctypes.POINTER(Fields)]
+    lib.hvlic_read_fields.restype = ctypes.c_int
+    lib.hvlic_format.argtypes = [record_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t]
+    lib.hvlic_format.restype = ctypes.c_size_t
+    lib.hvlic_make.argtypes = [ctypes.POINTER(Fields), ctypes.c_char_p, ctypes.c_char_p,
+                               ctypes.c_size_t]
+    lib.hvlic_make.restype = ctypes.c_int
+    lib.hvlic_verdict_text.argtypes = [ctypes.c_int]
+    lib.hvlic_verdict_text.restype = ctypes.c_char_p
+    lib.hvlic_version.argtypes = []
+    lib.hvlic_version.restype = ctypes.c_char_p
+    return lib

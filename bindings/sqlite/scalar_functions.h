@@ -1,0 +1,8 @@
+// The scalar SQL functions hvlic_json(text) and hvlic_form(text, form).
+#pragma once
+
+#include <sqlite3ext.h>
+
+// Registers both on db: deterministic and innocuous, so that generated
+// columns, indexes and views may use them under PRAGMA trusted_schema=OFF.
+int register_scalar_functions(sqlite3* db);
