@@ -4,27 +4,30 @@
 // module's memory and shapes what the module returns. The npm package and
 // hvlic.html both consist of this file and the module's bytes.
 //
-// hvlicOpen(bytes) instantiates the module and resolves to the API:
+// hvlicOpen(text) instantiates the module from its text (below) and resolves
+// to the API:
 // decode, jsonl, csv, make, LicenseError, version, and `internal`, the calls
 // that hvlic.html makes besides (a walk over an input with its line index, a
 // line's decoding for the table, UTF-8 sequence sizes).
 
-// The module's bytes from their base64 text.
-function hvlicModuleBytes(base64) {
-  const text = atob(base64);
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-  return bytes;
+// The module's bytes from their text: base64 of the module compressed with
+// deflate (zlib's format), which takes half the room of the bare module.
+async function hvlicModuleBytes(text) {
+  const packed = atob(text);
+  const bytes = new Uint8Array(packed.length);
+  for (let i = 0; i < packed.length; i++) bytes[i] = packed.charCodeAt(i);
+  const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate"));
+  return new Uint8Array(await new Response(inflated).arrayBuffer());
 }
 
-async function hvlicOpen(moduleBytes) {
+async function hvlicOpen(moduleText) {
   const TEXT_MAX = 220;           // HVLIC_TEXT_MAX
   const FORM_MAX = 512;           // HVLIC_FORM_MAX
   const HELD_MAX = 512;           // bytes of a line that internal.line reads at most
   const WALK_LINES = 2048;        // lines of the index per step
   const WINDOW = 1 << 20;         // bytes of input handed over at a time
   const VERDICTS = ["OK", "EMPTY", "TOO_LONG", "NOT_GROUPS", "OUTSIDE_ALPHABET"];
-  const KIND = { ascii: 0, utf8: 1 };  // license_values' text kinds; else bytes
+  const KIND = { ascii: 0, utf8: 1, bytes: 2 };  // license_values' text kinds
   // Offsets in page_line (web/module/page_module.cpp).
   const LINE = { verdict: 0, position: 4, problemLength: 8, snLength: 12, packageKeyLength: 16,
                  problem: 20, sn: 84, packageKey: 117, numbers: 161, record: 293 };
@@ -32,7 +35,7 @@ async function hvlicOpen(moduleBytes) {
                         "end_time"];
 
   // Whatever the module imports is answered with failure: nothing reaches it.
-  const compiled = await WebAssembly.compile(moduleBytes);
+  const compiled = await WebAssembly.compile(await hvlicModuleBytes(moduleText));
   const imports = {};
   for (const wanted of WebAssembly.Module.imports(compiled)) {
     (imports[wanted.module] ??= {})[wanted.name] = () => 52;
@@ -43,9 +46,15 @@ async function hvlicOpen(moduleBytes) {
 
   // ---- Memory: fixed places above __heap_base, the input window last ----
 
-  let bytes, i32, u32, u64;
+  // Node's Buffer makes a short string of bytes in half the time that the
+  // standard ways take.
+  const NodeBuffer = typeof Buffer === "function" && typeof Buffer.from === "function"
+    ? Buffer : null;
+  let bytes, i32, u32, u64, textRoom, nodeView;
   function views() {
+    nodeView = NodeBuffer && NodeBuffer.from(m.memory.buffer);
     bytes = new Uint8Array(m.memory.buffer);
+    textRoom = bytes.subarray(at.text, at.text + 3 * TEXT_MAX);
     i32 = new Int32Array(m.memory.buffer);
     u32 = new Uint32Array(m.memory.buffer);
     u64 = new BigUint64Array(m.memory.buffer);
@@ -99,6 +108,9 @@ async function hvlicOpen(moduleBytes) {
       bytes.set(text, p);
       return;
     }
+    // Every unit but an ASCII one takes more than a byte in UTF-8.
+    const { read, written } = encoder.encodeInto(text, textRoom);
+    if (read === length && written === length) return;
     for (let i = 0; i < length; i++) {
       const c = text.charCodeAt(i);
       bytes[p + i] = c < 0x80 ? c : 0xff;
@@ -113,9 +125,10 @@ async function hvlicOpen(moduleBytes) {
   }
 
   function textValue(p, length, kind) {
-    if (kind === KIND.ascii) return String.fromCharCode.apply(null, bytes.subarray(p, p + length));
+    if (kind !== KIND.ascii && kind !== KIND.utf8) return bytes.slice(p, p + length);
+    if (nodeView) return nodeView.toString(kind === KIND.ascii ? "latin1" : "utf8", p, p + length);
     const held = bytes.subarray(p, p + length);
-    return kind === KIND.utf8 ? utf8.decode(held) : held.slice();
+    return kind === KIND.ascii ? String.fromCharCode.apply(null, held) : utf8.decode(held);
   }
 
   class LicenseError extends Error {
@@ -243,16 +256,17 @@ async function hvlicOpen(moduleBytes) {
 
   let walks = 0;  // the newest walk; an older one can step no more
 
-  // A walk over input (bytes) in steps. step(jsonl, csv, index) reads the
-  // next lines (at most WALK_LINES with the index) and returns { lines,
-  // refused, jsonl, csv, index, done }: hvlic-batch's output for them in the
-  // formats asked for (Uint8Array), and an offset and a length (without LF
-  // and dropped CR) per line (Uint32Array). Only one walk runs at a time.
+  // A walk over input (bytes). advance(jsonl, csv, index) reads the next
+  // lines and leaves in the module's memory hvlic-batch's output for them in
+  // the formats asked for, and with the index an offset and a length
+  // (without LF and dropped CR) per line, for at most WALK_LINES lines; it
+  // returns the count of lines, 0 at the end. step() does the same and
+  // returns copies: { lines, refused, jsonl, csv, index, done }. Only the
+  // newest walk may go on.
   function walk(input) {
     const mine = ++walks;
     let from = 0;            // where the next window begins
     let inWindow = false;    // the window has lines left
-    const none = new Uint8Array(0);
 
     function placeWindow() {
       let end = Math.min(from + WINDOW, input.length);
@@ -271,41 +285,33 @@ async function hvlicOpen(moduleBytes) {
       inWindow = true;
     }
 
-    function step(jsonl, csv, index) {
+    function advance(jsonl, csv, index) {
       if (mine !== walks) throw new Error("hvlic: a newer walk has begun");
       for (;;) {
         if (!inWindow) {
-          if (from >= input.length) {
-            return { lines: 0, refused: 0, jsonl: none, csv: none, index: new Uint32Array(0),
-                     done: true };
-          }
+          if (from >= input.length) return 0;
           placeWindow();
         }
         inWindow = m.walk_lines(at.walk, jsonl ? at.jsonl : 0, jsonlRoom, csv ? at.csv : 0,
                                 csvRoom, index ? at.index : 0, WALK_LINES, at.step) === 0;
-        const s = at.step >> 2;
-        const lines = u32[s];
-        if (lines === 0) continue;
-        return {
-          lines,
-          refused: u32[s + 1],
-          jsonl: jsonl ? bytes.slice(at.jsonl, at.jsonl + u32[s + 2]) : none,
-          csv: csv ? bytes.slice(at.csv, at.csv + u32[s + 3]) : none,
-          index: index ? u32.slice(at.index >> 2, (at.index >> 2) + 2 * lines) : null,
-          done: !inWindow && from >= input.length,
-        };
+        const lines = u32[at.step >> 2];
+        if (lines > 0) return lines;
       }
     }
-    return { step };
-  }
 
-  function concatenate(pieces) {
-    let total = 0;
-    for (const piece of pieces) total += piece.length;
-    const all = new Uint8Array(total);
-    let p = 0;
-    for (const piece of pieces) { all.set(piece, p); p += piece.length; }
-    return all;
+    function step(jsonl, csv, index) {
+      const lines = advance(jsonl, csv, index);
+      const s = at.step >> 2;
+      return {
+        lines,
+        refused: lines && u32[s + 1],
+        jsonl: bytes.slice(at.jsonl, at.jsonl + (jsonl && lines && u32[s + 2])),
+        csv: bytes.slice(at.csv, at.csv + (csv && lines && u32[s + 3])),
+        index: u32.slice(at.index >> 2, (at.index >> 2) + (index ? 2 * lines : 0)),
+        done: lines === 0 || (!inWindow && from >= input.length),
+      };
+    }
+    return { advance, step };
   }
 
   function inputBytes(input, name) {
@@ -318,15 +324,32 @@ async function hvlicOpen(moduleBytes) {
     return bytes.slice(at.csv, at.csv + m.walk_csv_header(at.csv));
   }
 
+  // hvlic-batch's output for a whole input, gathered in one buffer that
+  // grows by half when full. The result is a view of its start: a large
+  // output is never copied whole once more.
   function batch(input, name, header) {
-    const pieces = header ? [csvHeader()] : [];
-    const walker = walk(inputBytes(input, name));
+    const data = inputBytes(input, name);
     const isCsv = name === "csv";
-    for (let step = { done: false }; !step.done;) {
-      step = walker.step(!isCsv, isCsv, false);
-      if (step.lines) pieces.push(isCsv ? step.csv : step.jsonl);
+    const place = isCsv ? at.csv : at.jsonl;
+    let out = new Uint8Array(data.length + 4096);
+    let used = 0;
+    if (header) {
+      const row = csvHeader();
+      out.set(row);
+      used = row.length;
     }
-    return concatenate(pieces);
+    const walker = walk(data);
+    while (walker.advance(!isCsv, isCsv, false) > 0) {
+      const length = u32[(at.step >> 2) + (isCsv ? 3 : 2)];
+      if (used + length > out.length) {
+        const larger = new Uint8Array(Math.max(used + length, Math.ceil(out.length * 1.5)));
+        larger.set(out.subarray(0, used));
+        out = larger;
+      }
+      out.set(bytes.subarray(place, place + length), used);
+      used += length;
+    }
+    return out.subarray(0, used);
   }
 
   const jsonl = (input) => batch(input, "jsonl", false);
