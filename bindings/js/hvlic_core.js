@@ -17,7 +17,21 @@ async function hvlicModuleBytes(text) {
   const bytes = new Uint8Array(packed.length);
   for (let i = 0; i < packed.length; i++) bytes[i] = packed.charCodeAt(i);
   const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate"));
-  return new Uint8Array(await new Response(inflated).arrayBuffer());
+  const pieces = [];
+  let total = 0;
+  for (const reader = inflated.getReader(); ;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    pieces.push(value);
+    total += value.length;
+  }
+  const module = new Uint8Array(total);
+  let at = 0;
+  for (const piece of pieces) {
+    module.set(piece, at);
+    at += piece.length;
+  }
+  return module;
 }
 
 async function hvlicOpen(moduleText) {
