@@ -10,12 +10,14 @@
 // that hvlic.html makes besides (a walk over an input with its line index, a
 // line's decoding for the table, UTF-8 sequence sizes).
 
-// The module's bytes from their text: base64 of the module compressed with
-// deflate (zlib's format), which takes half the room of the bare module.
+// The module's bytes from their text: the module in base64, or, where room
+// counts (hvlic.html), the module compressed with deflate (zlib's format) in
+// base64, which takes half the room.
 async function hvlicModuleBytes(text) {
   const packed = atob(text);
   const bytes = new Uint8Array(packed.length);
   for (let i = 0; i < packed.length; i++) bytes[i] = packed.charCodeAt(i);
+  if (packed.startsWith("\0asm")) return bytes;
   const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate"));
   const pieces = [];
   let total = 0;
