@@ -57,7 +57,8 @@ async function hvlicOpen(moduleText) {
     (imports[wanted.module] ??= {})[wanted.name] = () => 52;
   }
   const m = (await WebAssembly.instantiate(compiled, imports)).exports;
-  const utf8 = new TextDecoder();
+  // A byte-order mark at the start of a text field is part of its text.
+  const utf8 = new TextDecoder("utf-8", { ignoreBOM: true });
   const encoder = new TextEncoder();
 
   // ---- Memory: fixed places above __heap_base, the input window last ----
@@ -199,7 +200,7 @@ async function hvlicOpen(moduleText) {
     placeText(text);
     const v = at.values;
     if (m.license_decode(at.text, text.length, v) !== 0) throw refusal(text.length);
-    return new License(typeof text === "string" ? text : text.slice(),
+    return new License(typeof text === "string" ? text : new Uint8Array(text),
       bytes[v + 32], bytes[v + 33], textValue(v + 38, bytes[v + 34], bytes[v + 36]),
       i32[(v + 8) >> 2], i32[(v + 12) >> 2], u64[(v + 16) >> 3], u64[(v + 24) >> 3],
       textValue(v + 71, bytes[v + 35], bytes[v + 37]));

@@ -121,6 +121,7 @@ test("fields: numbers, exact 64-bit times, text as string or bytes", () => {
     [{ sn: "Zoë—測試 🙂", package_key: "ключ" }],
     [{ sn: Uint8Array.of(0x48, 0xff, 0x56), package_key: Uint8Array.of(0xc3, 0x28) }],
     [{ sn: "S".repeat(32), package_key: "K".repeat(43) }],
+    [{ sn: "\uFEFFA", package_key: "\uFEFF" }],
     [{ sn: "", package_key: "" }],
   ];
   for (const [fields] of cases) {
@@ -142,10 +143,12 @@ test("fields: numbers, exact 64-bit times, text as string or bytes", () => {
   // A text field ends at its first NUL.
   assert.equal(decode(licenseText({ sn: Uint8Array.of(0x41, 0, 0x42) })).sn, "A");
   // The bytes given may change afterwards; the license keeps its own.
-  const given = new TextEncoder().encode(FULL);
-  const kept = decode(given);
-  given.fill(0x41);
-  assert.deepEqual(kept.format(0), hvlicForm(FULL, 0));
+  for (const given of [new TextEncoder().encode(FULL), Buffer.from(FULL)]) {
+    const kept = decode(given);
+    given.fill(0x41);
+    assert.deepEqual(kept.format(0), hvlicForm(FULL, 0));
+  }
+  const kept = decode(FULL);
   assert.throws(() => kept.format(1.5), RangeError);
 });
 

@@ -45,6 +45,7 @@ try { decode("AAA="); } catch (error) {
   result.refused = [error instanceof LicenseError, error.verdict, error.position, error.message];
 }
 result.made = text(decode(make(license)).format(0));
+result.bom = decode(make({ ...license, sn: "\\uFEFFA", package_key: "\\xe9" })).sn === "\\uFEFFA";
 result.version = version;
 await new Promise((resume) => setTimeout(resume, 100));
 window.hvlicResult = result;
@@ -100,6 +101,7 @@ def main():
          f"refusal: {result['refused']}"),
         (decoded(result["made"]) == run(HVLIC, [SAMPLE, "0"]),
          "make did not give the sample's fields back"),
+        (result["bom"] is True, "a byte-order mark at the start of sn was lost"),
         (result["version"] == json.loads((PACKAGE.parent / "package.json").read_text())["version"],
          f"version {result['version']}"),
     ]
