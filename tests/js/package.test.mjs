@@ -221,6 +221,12 @@ test("large inputs: windows end at LF, long lines span them", () => {
                                Buffer.from("x\n"), Buffer.alloc((1 << 20) + 7, 0x42)]);
   assert.deepEqual(jsonl(input), batch(input));
   assert.deepEqual(csv(input), batch(input, "--format=csv"));
+  // A window of 68,353 empty lines, whose error records fill the module's
+  // JSON Lines area (2,048 lines of 768 bytes) to its last line: the walk
+  // goes on to the next window after a step that read none.
+  const exact = Buffer.concat([Buffer.alloc(68_353, 0x0a), Buffer.alloc(2 << 20, 0x41),
+                               Buffer.from("\n" + FULL)]);
+  assert.deepEqual(jsonl(exact), batch(exact));
 });
 
 test("100,000 lines through jsonl", () => {
