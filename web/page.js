@@ -332,7 +332,13 @@
   // Takes the input's bytes for the module to read and returns their length.
   function placeInput() {
     const source = state.source;
-    input = source.bytes ?? encoder.encode(source.text);
+    if (source.bytes) {
+      input = source.bytes;
+    } else {
+      // Into room enough for any text: one pass, where encode() makes two.
+      const room = new Uint8Array(source.text.length * 3);
+      input = room.subarray(0, encoder.encodeInto(source.text, room).written);
+    }
     return input.length;
   }
 
