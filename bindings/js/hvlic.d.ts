@@ -59,7 +59,8 @@ export function decode(text: string | Uint8Array): License;
 
 /**
  * hvlic-batch --format=jsonl's output for a whole input, byte for byte: one
- * JSON object per line. A string is encoded as UTF-8 first.
+ * JSON object per line. A string is encoded as UTF-8 first. The result may
+ * be a view of the start of a larger ArrayBuffer.
  */
 export function jsonl(input: string | Uint8Array): Uint8Array;
 
