@@ -66,3 +66,30 @@ done
 began=$SECONDS
 /usr/bin/python3 tests/web/test_page.py "$page" build/default/hvlic build/default/hvlic-batch
 echo "web: browser tests in $((SECONDS - began)) s"
+
+# The npm package hvlic, as a user gets it: the tarball that the web preset
+# packed, installed offline into a fresh folder; Node's test runner against
+# hvlic and hvlic-batch, tsc on a TypeScript consumer (typescript at the
+# version of tests/js/package-lock.json), and the package in headless
+# Chromium under the page's policy.
+version=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["version"])' \
+          build/web/js/hvlic/package.json)
+tarball=$root/build/web/hvlic-$version.tgz
+cmp "$tarball" "$again/hvlic-$version.tgz"
+echo "web: hvlic-$version.tgz, $(wc -c <"$tarball") bytes, bit-identical when built again"
+(cd tests/js && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+consumer=$root/build/web/js-consumer
+rm -rf "$consumer"
+mkdir -p "$consumer"
+cp tests/js/package.test.mjs tests/js/consumer.cjs tests/js/consumer.ts tests/js/tsconfig.json \
+    "$consumer/"
+printf '{ "private": true, "type": "module" }\n' >"$consumer/package.json"
+(cd "$consumer" &&
+    npm_config_cache=$consumer/.npm npm install --offline --no-audit --no-fund --loglevel=error \
+        "$tarball" &&
+    HVLIC=$root/build/default/hvlic HVLIC_BATCH=$root/build/default/hvlic-batch \
+        node --test package.test.mjs &&
+    "$root/tests/js/node_modules/.bin/tsc" -p .)
+echo "web: the package's tests and declarations pass"
+/usr/bin/python3 tests/js/test_browser.py "$consumer/node_modules/hvlic/hvlic.js" "$page" \
+    build/default/hvlic build/default/hvlic-batch

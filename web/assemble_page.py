@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Assembles hvlic.html: page.html with page.css and page.js inline, the
-WebAssembly module as base64 in a script block that is never run, the sample
-license, and a Content-Security-Policy that allows exactly that inline script
-and style (by their hashes) and WebAssembly, and nothing from anywhere else.
+"""Assembles hvlic.html: page.html with page.css inline, one inline script
+(the JavaScript layer over the module, hvlic_core.js, then page.js), the
+module's text (as the npm package embeds it) in a script block that is never
+run, the sample license, and a Content-Security-Policy that allows exactly
+that inline script and style (by their hashes) and WebAssembly, and nothing
+from anywhere else.
 
-usage: assemble_page.py WEB_DIR MODULE OUTPUT
+usage: assemble_page.py WEB_DIR CORE_JS MODULE_TEXT OUTPUT
 
 The output depends on its inputs alone, byte for byte.
 """
@@ -14,7 +16,8 @@ import hashlib
 import sys
 from pathlib import Path
 
-web, module, output = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
+web, core, module_text, output = (Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3]),
+                                  Path(sys.argv[4]))
 
 
 def source_hash(text):
@@ -22,7 +25,7 @@ def source_hash(text):
 
 
 style = (web / "page.css").read_text(encoding="utf-8")
-script = (web / "page.js").read_text(encoding="utf-8")
+script = core.read_text(encoding="utf-8") + "\n" + (web / "page.js").read_text(encoding="utf-8")
 sample = (web.parent / "examples/license.txt").read_text(encoding="ascii").strip()
 policy = "; ".join([
     "default-src 'none'",
@@ -43,7 +46,7 @@ parts = {
     "{{policy}}": policy,
     "{{style}}": style,
     "{{script}}": script,
-    "{{module}}": base64.b64encode(module.read_bytes()).decode(),
+    "{{module}}": module_text.read_text(encoding="ascii"),
     "{{sample}}": sample,
 }
 page = (web / "page.html").read_text(encoding="utf-8")
@@ -51,4 +54,4 @@ for name, value in parts.items():
     assert page.count(name) == 1, name
     page = page.replace(name, value)
 output.write_bytes(page.encode())
-print(f"hvlic.html: {len(page.encode())} bytes (module {module.stat().st_size} bytes)")
+print(f"hvlic.html: {len(page.encode())} bytes (module as text {module_text.stat().st_size} bytes)")

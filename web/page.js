@@ -5,9 +5,7 @@
 
 (() => {
   const PAGE_SIZE = 100;        // rows of the table shown at once
-  const SLICE_LINES = 2048;     // lines per call into the module
   const SLICE_MS = 12;          // work between two yields to the browser
-  const FORM_MAX = 512;         // HVLIC_FORM_MAX
   const TEXT_MAX = 220;         // HVLIC_TEXT_MAX
   const HELD_MAX = 512;         // bytes of a line held for the table and its hints
   // Characters of a text box that the page hides rather than shows: browsers
@@ -20,12 +18,7 @@
     { suffix: "xml", type: "application/xml" },
     { suffix: "json", type: "application/json" },
   ];
-  // page_line in the module (web/module/page_module.cpp).
-  const LINE = { verdict: 0, position: 4, problemLength: 8, snLength: 12, packageKeyLength: 16,
-                 problem: 20, sn: 84, packageKey: 117, numbers: 161, record: 293 };
   const VERDICT = { ok: 0, empty: 1, tooLong: 2, notGroups: 3, outsideAlphabet: 4 };
-  const NUMBER_NAMES = ["category", "type", "resource_unit", "available_unit", "start_time",
-                        "end_time"];
 
   const $ = (id) => document.getElementById(id);
   const ui = {
@@ -38,8 +31,7 @@
   const utf8 = new TextDecoder();
   const encoder = new TextEncoder();
 
-  let module;   // exports of the instance
-  let layout;   // fixed places in its memory
+  let module;   // the calls of the JavaScript layer over the module (hvlicOpen) for this page
   let walk = 0; // number of the newest walk over the input; older ones stop
   let boxShown = false;  // shown on request although large
   // The input as the module last read it, and what came of it.
@@ -57,61 +49,17 @@
 
   // ---- The module and its memory ----
 
-  function memory() { return new Uint8Array(module.memory.buffer); }
-  function words() { return new Uint32Array(module.memory.buffer); }
-
-  function reserve(end) {
-    const have = module.memory.buffer.byteLength;
-    if (end > have) module.memory.grow(Math.ceil((end - have) / 65536));
-  }
-
-  function align(n) { return (n + 15) & ~15; }
+  let input = new Uint8Array(0);  // the input's bytes as the module last read them
 
   async function loadModule() {
-    const encoded = $("module").textContent.trim();
-    const bytes = Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0));
-    // Whatever the module imports is answered with failure: nothing is
-    // supposed to reach it.
-    const compiled = await WebAssembly.compile(bytes);
-    const imports = {};
-    for (const wanted of WebAssembly.Module.imports(compiled)) {
-      (imports[wanted.module] ??= {})[wanted.name] = () => 52;
-    }
-    const instance = await WebAssembly.instantiate(compiled, imports);
-    module = instance.exports;
-    let next = align(module.__heap_base.value);
-    const take = (size) => { const at = next; next = align(next + size); return at; };
-    layout = {};
-    layout.run = take(module.page_run_size());
-    layout.step = take(module.page_step_size());
-    layout.line = take(module.page_line_size());
-    layout.scratch = take(2 * HELD_MAX + 16);
-    layout.form = take(FORM_MAX);
-    layout.csvHeader = take(module.page_csv_line_max());
-    layout.jsonl = take(SLICE_LINES * module.page_jsonl_line_max());
-    layout.csv = take(SLICE_LINES * module.page_csv_line_max());
-    layout.index = take(SLICE_LINES * 8);
-    layout.input = next;
-    reserve(layout.input);
+    module = (await hvlicOpen($("module").textContent.trim())).internal;
   }
 
-  function cString(at) {
-    const bytes = memory();
-    let end = at;
-    while (bytes[end] !== 0) end++;
-    return utf8.decode(bytes.subarray(at, end));
-  }
-
-  // What the module notes about the bytes of a line held whole (page_notes):
-  // its characters, the invisible or space-like ones by name and whether it
+  // What the module notes about the bytes of a line held whole: its
+  // characters, the invisible or space-like ones by name and whether it
   // decodes without them, and the fields a short text does not reach.
   function lineNotes(bytes) {
-    const at = layout.scratch + HELD_MAX;
-    memory().set(bytes, layout.scratch);
-    module.page_line_notes(layout.scratch, bytes.length, at);
-    const [characters, invisible, decodesWithout, length] = words().subarray(at / 4, at / 4 + 4);
-    const [names, cut, zero] = utf8.decode(memory().subarray(at + 16, at + 16 + length)).split("\0");
-    return { characters, invisible, decodesWithout: decodesWithout === 1, names, cut, zero };
+    return module.notes(bytes);
   }
 
   // ---- Decoding one line for the table ----
@@ -123,42 +71,14 @@
   }
 
   // The module's reading of bytes[0, length) (fewer bytes held for a line too
-  // long to be a license text), copied out of its memory.
+  // long to be a license text).
   function decode(bytes, length) {
-    memory().set(bytes.subarray(0, Math.min(bytes.length, HELD_MAX)), layout.scratch);
-    module.page_decode_line(layout.scratch, length, layout.line);
-    const mem = memory();
-    const w = new DataView(module.memory.buffer);
-    const at = layout.line;
-    const verdict = w.getUint32(at + LINE.verdict, true);
-    const result = {
-      verdict,
-      position: w.getUint32(at + LINE.position, true),
-      problem: utf8.decode(mem.subarray(at + LINE.problem,
-                                        at + LINE.problem + w.getUint32(at + LINE.problemLength, true))),
-    };
-    if (verdict === VERDICT.ok) {
-      result.sn = mem.slice(at + LINE.sn, at + LINE.sn + w.getUint32(at + LINE.snLength, true));
-      result.packageKey = mem.slice(at + LINE.packageKey,
-                                    at + LINE.packageKey + w.getUint32(at + LINE.packageKeyLength, true));
-      result.numbers = {};
-      let p = at + LINE.numbers;
-      for (const name of NUMBER_NAMES) {
-        result.numbers[name] = cString(p);
-        p += result.numbers[name].length + 1;
-      }
-      result.forms = FORMS.map((_, form) => {
-        const length = module.hvlic_format(at + LINE.record, form, layout.form, FORM_MAX);
-        return memory().slice(layout.form, layout.form + length);
-      });
-    }
-    return result;
+    return module.line(bytes, length);
   }
 
   function lineAt(i) {
     const { start, length } = lineBytes(i);
-    const held = memory().slice(layout.input + start,
-                                layout.input + start + Math.min(length, HELD_MAX));
+    const held = input.slice(start, start + Math.min(length, HELD_MAX));
     return { bytes: held, length };
   }
 
@@ -269,9 +189,7 @@
   // UTF-8 sequence that begins there, or 0: the module's rule, which is
   // hvlic-batch's.
   function sequenceLengths(bytes) {
-    memory().set(bytes, layout.scratch);
-    return Array.from(bytes, (_, at) =>
-      module.page_utf8_sequence_size(layout.scratch + at, bytes.length - at));
+    return module.sequenceSizes(bytes);
   }
 
   function hex(bytes) {
@@ -484,16 +402,17 @@
     return all;
   }
 
-  // Places the input in the module's memory and returns its length.
+  // Takes the input's bytes for the module to read and returns their length.
   function placeInput() {
     const source = state.source;
     if (source.bytes) {
-      reserve(layout.input + source.bytes.length);
-      memory().set(source.bytes, layout.input);
-      return source.bytes.length;
+      input = source.bytes;
+    } else {
+      // Into room enough for any text: one pass, where encode() makes two.
+      const room = new Uint8Array(source.text.length * 3);
+      input = room.subarray(0, encoder.encodeInto(source.text, room).written);
     }
-    reserve(layout.input + source.text.length * 3);
-    return encoder.encodeInto(source.text, memory().subarray(layout.input)).written;
+    return input.length;
   }
 
   async function run() {
@@ -505,32 +424,27 @@
     try {
       length = placeInput();
     } catch (error) {
-      // Memory.grow refuses: more than the browser gives a page.
+      // The encoding refuses: more than the browser gives a page.
       state.source = { text: "" };
       notice = `This input is too large for the browser to hold twice: ${error}`;
       length = placeInput();
     }
-    module.page_run_start(layout.run, layout.input, length);
+    const walker = module.walk(input);
     const jsonl = [];
-    const csv = [memory().slice(layout.csvHeader,
-                                layout.csvHeader + module.page_csv_header(layout.csvHeader))];
+    const csv = [module.csvHeader()];
     const index = [];
     let lines = 0;
     let refused = 0;
     for (let done = false; !done;) {
       const began = performance.now();
       while (!done && performance.now() - began < SLICE_MS) {
-        module.page_run_step(layout.run, SLICE_LINES, layout.jsonl, layout.csv, layout.index,
-                             layout.step);
-        const [count, refusedHere, jsonlLength, csvLength] =
-          words().subarray(layout.step / 4, layout.step / 4 + 4);
-        const mem = memory();
-        jsonl.push(mem.slice(layout.jsonl, layout.jsonl + jsonlLength));
-        csv.push(mem.slice(layout.csv, layout.csv + csvLength));
-        index.push(words().slice(layout.index / 4, layout.index / 4 + 2 * count));
-        lines += count;
-        refused += refusedHere;
-        done = count < SLICE_LINES;
+        const step = walker.step(true, true, true);
+        jsonl.push(step.jsonl);
+        csv.push(step.csv);
+        index.push(step.index);
+        lines += step.lines;
+        refused += step.refused;
+        done = step.done;
       }
       if (!done) {
         ui.status.textContent = `Decoding\u2026 ${lines.toLocaleString("en")} lines so far`;
@@ -709,7 +623,7 @@
   }
 
   loadModule().then(() => {
-    $("version").textContent = cString(module.hvlic_version());
+    $("version").textContent = module.version;
     listen();
     readText(ui.input.value);
   }, (error) => {

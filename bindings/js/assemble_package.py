@@ -1,0 +1,39 @@
+#!/usr/bin/env python3
+"""Assembles the npm package hvlic in a folder, ready for `npm pack`: the ES
+module hvlic.js (the JavaScript layer, hvlic_core.js, with the module's text
+inline and a top-level await that instantiates it), its declarations, the
+package's README and package.json, and the project's LICENSE.
+
+usage: assemble_package.py SOURCE_DIR MODULE_TEXT VERSION OUTPUT_DIR
+
+The output depends on its inputs alone, byte for byte.
+"""
+
+import json
+import shutil
+import sys
+from pathlib import Path
+
+source, module_text, version, output = (Path(sys.argv[1]), Path(sys.argv[2]), sys.argv[3],
+                                         Path(sys.argv[4]))
+here = source / "bindings/js"
+output.mkdir(parents=True, exist_ok=True)
+
+core = (here / "hvlic_core.js").read_text(encoding="utf-8")
+text = module_text.read_text(encoding="ascii")
+script = f"""// hvlic {version}: read hvlic license texts with the hvlic library, compiled
+// to WebAssembly and embedded below. Built from hvlic_core.js and the module;
+// see README.md.
+{core}
+const hvlic = await hvlicOpen("{text}");
+
+export const {{ decode, jsonl, csv, make, LicenseError, version, internal }} = hvlic;
+"""
+(output / "hvlic.js").write_text(script, encoding="utf-8")
+
+package = json.loads((here / "package.json").read_text(encoding="utf-8"))
+package["version"] = version
+(output / "package.json").write_text(json.dumps(package, indent=2) + "\n", encoding="utf-8")
+shutil.copyfile(here / "hvlic.d.ts", output / "hvlic.d.ts")
+shutil.copyfile(here / "README.md", output / "README.md")
+shutil.copyfile(source / "LICENSE", output / "LICENSE")
