@@ -55,8 +55,7 @@ links = re.findall(rb"\b(?:https?|wss?|ftp)://", outside_module)
 assert not links, f"the page names other places: {links}"
 print(f"web: hvlic.html {len(page)} bytes ({len(page) / 1024:.1f} KiB), module {len(module)} bytes, "
       "stripped")
-if len(page) > 100 * 1024:
-    print("web: hvlic.html is over the 100 KiB aimed at", file=sys.stderr)
+assert len(page) < 100_000, f"hvlic.html has {len(page)} bytes, 100,000 or more"
 PY
 
 for tool in hvlic hvlic-batch; do
