@@ -3,29 +3,9 @@
 #include <cstring>
 
 #include "utf8.h"
+#include "verdict_check.h"
 
 SQLITE_EXTENSION_INIT3
-
-namespace {
-
-hv::hv_text_check text_check(hvlic_verdict verdict, std::size_t position) {
-    switch (verdict) {
-    case HVLIC_OK:
-        return {hv::hv_text_verdict::OK, 0};
-    case HVLIC_EMPTY:
-        return {hv::hv_text_verdict::EMPTY, 0};
-    case HVLIC_TOO_LONG:
-        return {hv::hv_text_verdict::TOO_LONG, 0};
-    case HVLIC_NOT_GROUPS:
-        return {hv::hv_text_verdict::LENGTH_NOT_GROUPS, 0};
-    case HVLIC_OUTSIDE_ALPHABET:
-    case HVLIC_INVALID_ARGUMENT:
-        break;
-    }
-    return {hv::hv_text_verdict::OUTSIDE_ALPHABET, position};
-}
-
-}  // namespace
 
 argument_status decode_argument(sqlite3_value* value, decoded_argument* out) {
     const int type = sqlite3_value_type(value);
@@ -41,7 +21,7 @@ argument_status decode_argument(sqlite3_value* value, decoded_argument* out) {
     std::size_t position = 0;
     const hvlic_verdict verdict =
         hvlic_decode(static_cast<const char*>(bytes), out->length, &out->record, &position);
-    out->check = text_check(verdict, position);
+    out->check = text_check_of(verdict, position);
     return argument_status::read;
 }
 

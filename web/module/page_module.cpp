@@ -15,6 +15,7 @@
 #include "problem_text.h"
 #include "record_values.h"
 #include "utf8.h"
+#include "verdict_check.h"
 
 // An export of the module; a host build (for analysers) exports nothing.
 #if defined(__wasm__)
@@ -40,24 +41,6 @@ line_verdict decode_line(const char* text, std::size_t length, hvlic_record& rec
     line_verdict found{HVLIC_OK, 0};
     found.verdict = hvlic_decode(text, length, &record, &found.position);
     return found;
-}
-
-// The same verdict in the words of hvlic-batch's writers.
-hv::hv_text_check text_check(line_verdict found) {
-    switch (found.verdict) {
-    case HVLIC_OK:
-        return {hv::hv_text_verdict::OK, 0};
-    case HVLIC_EMPTY:
-        return {hv::hv_text_verdict::EMPTY, 0};
-    case HVLIC_TOO_LONG:
-        return {hv::hv_text_verdict::TOO_LONG, 0};
-    case HVLIC_NOT_GROUPS:
-        return {hv::hv_text_verdict::LENGTH_NOT_GROUPS, 0};
-    case HVLIC_OUTSIDE_ALPHABET:
-    case HVLIC_INVALID_ARGUMENT:
-        break;
-    }
-    return {hv::hv_text_verdict::OUTSIDE_ALPHABET, found.position};
 }
 
 }  // namespace
@@ -103,7 +86,7 @@ void page_decode_line(const char* text, std::size_t length, page_line* out) {
     out->verdict = static_cast<std::uint32_t>(found.verdict);
     out->position = static_cast<std::uint32_t>(found.position);
     out->problem_length = static_cast<std::uint32_t>(
-        write_problem_text(out->problem, text_check(found), length) - out->problem);
+        write_problem_text(out->problem, text_check_of(found.verdict, found.position), length) - out->problem);
     hvlic_fields fields;
     (void)hvlic_read_fields(&out->record, &fields);
     std::memcpy(out->sn, fields.sn, sizeof out->sn);
