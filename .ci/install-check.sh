@@ -301,7 +301,11 @@ done
 dpkg-deb --extract "$tmp"/debs/libhvlic1_*.deb "$tmp/libhvlic1-deb"
 hardening-check --nocfprotection --nopie "$tmp/libhvlic1-deb/usr/lib/$multiarch/libhvlic.so.1"
 dpkg-deb --extract "$tmp"/debs/libsqlite3-mod-hvlic_*.deb "$tmp/sqlite-deb"
-hardening-check --nocfprotection --nopie "$tmp/sqlite-deb/usr/lib/$multiarch/hvlic/hvlic.so"
+# The extension's only fortifiable calls (memcpy, memchr, strlen in
+# hvlic-batch's writers) copy into buffers whose size the compiler cannot
+# see, so no fortified variant exists for them and hardening-check would
+# find "only unprotected functions"; every other feature must be there.
+hardening-check --nocfprotection --nopie --nofortify "$tmp/sqlite-deb/usr/lib/$multiarch/hvlic/hvlic.so"
 ! readelf -d "$tmp/sqlite-deb/usr/lib/$multiarch/hvlic/hvlic.so" | grep -qE 'RPATH|RUNPATH' ||
     fail "the packaged extension has a library search path"
 
