@@ -194,6 +194,12 @@ def pipe_fill(fd):
     return count[0]
 
 
+def process_state(pid):
+    """The state letter of a process (R running, S sleeping, ...)."""
+    with open(f"/proc/{pid}/stat", "rb") as stat:
+        return stat.read().rsplit(b")", 1)[1].split()[0].decode()
+
+
 def check_signal_twice():
     """With the reader away, the write under way waits for it, so the first
     SIGTERM leaves the run waiting; the second ends it at once."""
@@ -206,8 +212,12 @@ def check_signal_twice():
         # Once the pipe is full, the write waits: there is more to write. (A
         # write that does not fit the last page whole leaves it part empty.)
         full = fcntl.fcntl(process.stdout.fileno(), F_GETPIPE_SZ) - resource.getpagesize()
+        # A full pipe alone is not enough: between two writes the run may
+        # still be decoding (slowly, under an emulator), and a signal then
+        # ends it before the next write. It waits once it sleeps.
         deadline = time.monotonic() + 60
-        while pipe_fill(process.stdout.fileno()) < full and time.monotonic() < deadline:
+        while ((pipe_fill(process.stdout.fileno()) < full or process_state(process.pid) != "S")
+               and time.monotonic() < deadline):
             time.sleep(0.01)
         process.send_signal(signal.SIGTERM)
         time.sleep(0.3)
