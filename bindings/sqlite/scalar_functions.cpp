@@ -12,19 +12,27 @@ SQLITE_EXTENSION_INIT3
 
 namespace {
 
+// Decodes the license argument. False when the result is settled without it:
+// NULL for a NULL argument, or an out-of-memory error.
+bool take_argument(sqlite3_context* context, sqlite3_value* value, decoded_argument& argument) {
+    switch (decode_argument(value, &argument)) {
+    case argument_status::null:
+        return false;
+    case argument_status::no_memory:
+        sqlite3_result_error_nomem(context);
+        return false;
+    case argument_status::read:
+        break;
+    }
+    return true;
+}
+
 // hvlic_json(text): hvlic-batch's JSON line for the text, without its LF;
 // NULL for NULL.
 void hvlic_json(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
     decoded_argument argument;
-    switch (decode_argument(argv[0], &argument)) {
-    case argument_status::null:
+    if (!take_argument(context, argv[0], argument))
         return;
-    case argument_status::no_memory:
-        sqlite3_result_error_nomem(context);
-        return;
-    case argument_status::read:
-        break;
-    }
     char line[JSON_LINE_MAX];
     const char* end = argument.check.verdict == hv::hv_text_verdict::OK
                           ? write_json_record(line, license_of(argument.record))
@@ -40,15 +48,8 @@ void hvlic_form(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return;
     decoded_argument argument;
-    switch (decode_argument(argv[0], &argument)) {
-    case argument_status::null:
+    if (!take_argument(context, argv[0], argument))
         return;
-    case argument_status::no_memory:
-        sqlite3_result_error_nomem(context);
-        return;
-    case argument_status::read:
-        break;
-    }
     if (argument.check.verdict != hv::hv_text_verdict::OK)
         return;
     // A number past int selects no form, rather than wrapping onto one.

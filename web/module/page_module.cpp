@@ -12,17 +12,11 @@
 
 #include "hv_license_utils.h"
 #include "hvlic.h"
+#include "module_export.h"
 #include "problem_text.h"
 #include "record_values.h"
 #include "utf8.h"
 #include "verdict_check.h"
-
-// An export of the module; a host build (for analysers) exports nothing.
-#if defined(__wasm__)
-#define PAGE_EXPORT(name) [[clang::export_name(#name)]]
-#else
-#define PAGE_EXPORT(name)
-#endif
 
 namespace {
 
@@ -68,19 +62,19 @@ static_assert(offsetof(page_line, problem) == 20 && offsetof(page_line, sn) == 8
 
 extern "C" {
 
-PAGE_EXPORT(page_line_size) std::size_t page_line_size() { return sizeof(page_line); }
+MODULE_EXPORT(page_line_size) std::size_t page_line_size() { return sizeof(page_line); }
 
 // The length of the well-formed UTF-8 sequence that begins text[0, n), 0 when
 // none does: hvlic-batch's rule for what counts as text, for the page's
 // display of bytes.
-PAGE_EXPORT(page_utf8_sequence_size)
+MODULE_EXPORT(page_utf8_sequence_size)
 std::size_t page_utf8_sequence_size(const unsigned char* text, std::size_t n) {
     return utf8_sequence_size(text, n);
 }
 
 // Decodes one line of `length` bytes; text holds them, or, for a line longer
 // than a license text, may hold fewer (none is read).
-PAGE_EXPORT(page_decode_line)
+MODULE_EXPORT(page_decode_line)
 void page_decode_line(const char* text, std::size_t length, page_line* out) {
     const line_verdict found = decode_line(text, length, out->record);
     out->verdict = static_cast<std::uint32_t>(found.verdict);
@@ -225,7 +219,7 @@ extern "C" {
 
 // Notes on one line of `length` bytes, all held in text (length at most
 // 65535).
-PAGE_EXPORT(page_line_notes) PAGE_SMALL
+MODULE_EXPORT(page_line_notes) PAGE_SMALL
 void page_line_notes(const unsigned char* text, std::size_t length, page_notes* out) {
     *out = {};
     char kept[HVLIC_TEXT_MAX];
