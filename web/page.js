@@ -12,6 +12,7 @@
   // take seconds to lay out a box of 100,000 lines, during which the page
   // stands still.
   const LARGE_TEXT = 1 << 20;
+  const SHOWN_MAX = 4 << 20;  // bytes of JSON Lines and CSV shown in the page
   const DATE_LIMIT = 8640000000000n;  // seconds that a Date still holds
   const FORMS = [
     { suffix: "txt", type: "text/plain" },
@@ -26,7 +27,7 @@
     formNumber: $("form-number"), form: $("form"), jsonl: $("jsonl"), csv: $("csv"),
     status: $("status"), selectedLine: $("selected-line"), pager: $("pager"),
     pageRange: $("page-range"), goToLine: $("go-to-line"), file: $("file"),
-    dropZone: $("drop-zone"),
+    dropZone: $("drop-zone"), progress: $("progress"), progressText: $("progress-text"),
   };
   const utf8 = new TextDecoder();
   const encoder = new TextEncoder();
@@ -44,8 +45,17 @@
     jsonl: new Uint8Array(0),
     csv: new Uint8Array(0),
     selected: 0,
-    pageStart: 0,
+    pageStart: 0,  // position in the view of the page's first row
+    // Per line, what the filter and "next problem" look for (REFUSED, NOTED).
+    flags: new Uint8Array(0),
+    pieces: new Map(),  // line -> [first, last] of a text wrapped over lines
+    counts: { refused: 0, notes: 0, pieces: 0, texts: 0 },
+    filter: "all",
+    view: null,  // the lines the filter lets through, in order; null: all
   };
+  const REFUSED = 1;
+  const NOTED = 2;
+  const PIECES_MAX = 8;  // lines one wrapped text may span (a 32-column wrap is 7)
 
   // ---- The module and its memory ----
 
@@ -121,34 +131,48 @@
     return bytes.length <= TEXT_MAX && decode(bytes, bytes.length).verdict === VERDICT.ok;
   }
 
-  function joined(a, b) {
-    const both = new Uint8Array(a.length + b.length);
-    both.set(a);
-    both.set(b, a.length);
-    return both;
-  }
-
-  // True when lines `first` and `first + 1` look like one license text split
-  // in two: neither is blank and, joined, they decode. Two lines that decode
-  // on their own count only when together they make a whole text.
-  function splitAt(first) {
-    if (first < 0 || first + 1 >= state.lines) return false;
-    const a = lineAt(first);
-    const b = lineAt(first + 1);
-    if (a.length > HELD_MAX || b.length > HELD_MAX) return false;
-    const cores = [trimmed(a.bytes), trimmed(b.bytes)];
-    if (!cores[0].length || !cores[1].length || !decodes(joined(...cores))) return false;
-    return !(decodes(a.bytes) && decodes(b.bytes)) || a.length + b.length === TEXT_MAX;
+  // Texts wrapped over consecutive lines, as an e-mail client or a PEM-style
+  // wrap leaves them: two or more lines whose cores (without blanks and
+  // quotes around them), joined, are one text of 220 characters that decodes.
+  function findPieces() {
+    const pieces = new Map();
+    let texts = 0;
+    const cores = new Array(PIECES_MAX);
+    for (let first = 0; first < state.lines; first++) {
+      let total = 0;
+      let last = first;
+      for (; last < state.lines && last - first < PIECES_MAX; last++) {
+        const { bytes, length } = lineAt(last);
+        if (length > HELD_MAX) break;
+        const core = trimmed(bytes);
+        if (!core.length) break;
+        cores[last - first] = core;
+        total += core.length;
+        if (total >= TEXT_MAX) break;
+      }
+      if (total !== TEXT_MAX || last === first || last >= state.lines) continue;
+      if (!decodes(concatenate(cores.slice(0, last - first + 1)))) continue;
+      for (let k = first; k <= last; k++) pieces.set(k, [first, last]);
+      texts++;
+      first = last;
+    }
+    return { pieces, texts };
   }
 
   const plural = (n, word) => `${n} ${word}${n === 1 ? "" : "s"}`;
 
-  // What may have gone wrong with line i beyond its verdict, as [key, text]
-  // pairs: a text cut short, split over two lines, or carrying characters
+  // What may have gone wrong with line i beyond its verdict, as [key, text,
+  // a button's label] lists: a text cut short, split over two lines, or carrying characters
   // that a paste brought in. notes is lineNotes of the line, or null.
   function hints(i, line, notes) {
     const found = [];
-    if (notes && line.verdict === VERDICT.ok && line.length < TEXT_MAX) {
+    const piece = state.pieces.get(i);
+    if (piece) {
+      const which = `lines ${piece[0] + 1}\u2013${piece[1] + 1}`;
+      found.push(["split", `Split: ${which}, joined, are one license text.`,
+                  state.source.bytes ? null : `Join ${which}`]);
+    }
+    if (notes && line.verdict === VERDICT.ok && line.length < TEXT_MAX && !piece) {
       const them = notes.zero.includes(" ") ? "are zero only because the text ends before them" :
         "is zero only because the text ends before it";
       found.push(["short", `Short: ${line.length} of ${TEXT_MAX} characters.` +
@@ -172,11 +196,6 @@
         found.push(["padding", "It ends in \u201c=\u201d padding, which license texts never carry" +
           (decodes(core.subarray(0, unpadded)) ? "; without it, this line decodes." : ".")]);
       }
-    }
-    const neighbour = splitAt(i) ? "the next line" : splitAt(i - 1) ? "the line before" : "";
-    if (neighbour) {
-      found.push(["split", `This line and ${neighbour} look like one license text split over two ` +
-        "lines: joined, they decode."]);
     }
     return found;
   }
@@ -232,8 +251,19 @@
 
   // ---- The table ----
 
-  function timeCell(text) {
+  // How far seconds since 1970 lie from this computer's clock, in words.
+  function fromNow(seconds) {
+    const ms = Number(seconds) * 1000 - Date.now();
+    const days = Math.trunc(ms / 86400000);
+    const n = Math.abs(days);
+    const span = n >= 730 ? plural(Math.trunc(n / 365.25), "year") : plural(n, "day");
+    if (days === 0) return ms < 0 ? "ended today" : "ends today";
+    return days < 0 ? `ended ${span} ago` : `ends in ${span}`;
+  }
+
+  function timeCell(text, label, ends) {
     const cell = element("td", "", text);
+    cell.dataset.label = label;
     const seconds = BigInt(text);
     const reading = element("span", "date", "as seconds since 1970:");
     if (seconds <= DATE_LIMIT) {
@@ -246,6 +276,7 @@
         "275760-09-13T00:00:00Z"));
     }
     cell.append(reading);
+    if (ends && seconds <= DATE_LIMIT) cell.append(element("span", "ends", fromNow(seconds)));
     return cell;
   }
 
@@ -295,36 +326,69 @@
     const notes = line.length <= HELD_MAX ? lineNotes(line.bytes) : null;
     const tr = document.createElement("tr");
     tr.dataset.line = String(i);
-    tr.append(Object.assign(element("th", "", String(i + 1)), { scope: "row" }));
+    tr.setAttribute("role", "row");
+    const number = element("th", "", String(i + 1));
+    number.setAttribute("role", "rowheader");
+    number.dataset.label = "line";
+    tr.append(number);
     const cell = line.verdict === VERDICT.ok ? element("td", "notes") : refusedCell(line, notes);
-    for (const [key, text] of hints(i, line, notes)) {
-      cell.append(element("span", "hint", text));
-      cell.lastChild.dataset.hint = key;
+    for (const [key, text, action] of hints(i, line, notes)) {
+      const hint = element("span", "hint", text);
+      hint.dataset.hint = key;
+      if (action) {
+        hint.append(" ", element("button", "", action));
+        hint.lastChild.type = "button";
+        hint.lastChild.dataset.join = String(i);
+      }
+      cell.append(hint);
     }
     tr.append(cell);
     if (line.verdict === VERDICT.ok) {
       const n = line.numbers;
-      const sn = element("td");
-      sn.append(visible(line.sn));
-      const key = element("td");
-      key.append(visible(line.packageKey));
-      tr.append(element("td", "", n.category), element("td", "", n.type), sn,
-                element("td", "", n.resource_unit), element("td", "", n.available_unit),
-                timeCell(n.start_time), timeCell(n.end_time), key);
+      const value = (label, content) => {
+        const td = element("td");
+        td.dataset.label = label;
+        td.append(content);
+        return td;
+      };
+      tr.append(value("category", n.category), value("type", n.type), value("sn", visible(line.sn)),
+                value("resource_unit", n.resource_unit), value("available_unit", n.available_unit),
+                timeCell(n.start_time, "start_time", false), timeCell(n.end_time, "end_time", true),
+                value("package_key", visible(line.packageKey)));
     }
+    for (const td of tr.cells) if (td.tagName === "TD") td.setAttribute("role", "gridcell");
     return tr;
   }
 
+  // The filter's view: its length, the line at a position, and the position
+  // of a line (-1: not in the view).
+  const viewLength = () => (state.view ? state.view.length : state.lines);
+  const lineAtPosition = (p) => (state.view ? state.view[p] : p);
+  function positionOf(line) {
+    if (!state.view) return line;
+    let low = 0;
+    let high = state.view.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (state.view[middle] < line) low = middle + 1;
+      else high = middle;
+    }
+    return state.view[low] === line ? low : -1;
+  }
+
   function showPage() {
-    const end = Math.min(state.pageStart + PAGE_SIZE, state.lines);
+    const length = viewLength();
+    const end = Math.min(state.pageStart + PAGE_SIZE, length);
     const rows = [];
-    for (let i = state.pageStart; i < end; i++) rows.push(row(i));
+    for (let p = state.pageStart; p < end; p++) rows.push(row(lineAtPosition(p)));
     ui.body.replaceChildren(...rows);
-    ui.pager.hidden = state.lines <= PAGE_SIZE;
-    ui.pageRange.textContent = state.lines
-      ? `lines ${state.pageStart + 1}\u2013${end} of ${state.lines}` : "";
+    ui.pager.hidden = length <= PAGE_SIZE;
+    const which = { all: "", refused: " refused", notes: " with notes" }[state.filter];
+    ui.pageRange.textContent = !length ? "" : !state.view
+      ? `lines ${state.pageStart + 1}\u2013${end} of ${length}`
+      : `${state.pageStart + 1}\u2013${end} of ${length.toLocaleString("en")} lines${which}`;
     $("previous-page").disabled = state.pageStart === 0;
-    $("next-page").disabled = end >= state.lines;
+    $("next-page").disabled = end >= length;
     offer("batch-note", state.lines ? "" : "Nothing to copy yet: no license text has been given.");
     showSelection(false);
   }
@@ -347,12 +411,70 @@
   function select(i, focus) {
     if (state.lines === 0 || document.body.dataset.state !== "ready") return;
     state.selected = Math.max(0, Math.min(i, state.lines - 1));
-    const pageStart = state.selected - state.selected % PAGE_SIZE;
+    let position = positionOf(state.selected);
+    if (position < 0) {
+      setFilter("all", false);
+      position = state.selected;
+    }
+    const pageStart = position - position % PAGE_SIZE;
     if (pageStart !== state.pageStart) {
       state.pageStart = pageStart;
       showPage();
     }
     showSelection(focus);
+  }
+
+  // A step of `steps` rows through the view from the selected line.
+  function selectStep(steps) {
+    const length = viewLength();
+    if (!length) return;
+    const position = Math.max(0, Math.min(positionOf(state.selected) + steps, length - 1));
+    select(lineAtPosition(position), true);
+  }
+
+  // Shows only the lines that a filter lets through.
+  function setFilter(filter, show = true) {
+    state.filter = filter;
+    const bit = { all: 0, refused: REFUSED, notes: NOTED }[filter];
+    let view = null;
+    if (bit) {
+      view = new Uint32Array(filter === "refused" ? state.counts.refused : state.counts.notes);
+      let n = 0;
+      for (let i = 0; i < state.lines; i++) if (state.flags[i] & bit) view[n++] = i;
+    }
+    state.view = view;
+    for (const button of document.querySelectorAll("[data-filter]")) {
+      button.setAttribute("aria-pressed", String(button.dataset.filter === filter));
+    }
+    if (!show) return;
+    const length = viewLength();
+    const position = positionOf(state.selected);
+    if (position < 0 && length) state.selected = lineAtPosition(0);
+    const at = Math.max(positionOf(state.selected), 0);
+    state.pageStart = at - at % PAGE_SIZE;
+    showPage();
+  }
+
+  function showCounts() {
+    const counts = { all: state.lines, refused: state.counts.refused, notes: state.counts.notes };
+    for (const button of document.querySelectorAll("[data-filter]")) {
+      button.lastElementChild.textContent = `(${counts[button.dataset.filter].toLocaleString("en")})`;
+    }
+  }
+
+  // Moves the selection to the next refused line or line with a note after
+  // the selected one, round to the first.
+  function nextProblem() {
+    if (document.body.dataset.state !== "ready") return;
+    const n = state.lines;
+    for (let k = 1; k <= n; k++) {
+      const i = (state.selected + k) % n;
+      if (state.flags[i]) {
+        select(i, true);
+        return;
+      }
+    }
+    ui.status.textContent = "No line is refused or carries a note.";
   }
 
   let shownForm = new Uint8Array(0);
@@ -415,8 +537,51 @@
     return input.length;
   }
 
+  let stop = false;  // Cancel was pressed
+
+  // The first `most` bytes of output, up to the end of a line.
+  function shown(bytes, most) {
+    if (bytes.length <= most) return utf8.decode(bytes);
+    const end = bytes.lastIndexOf(10, most) + 1;
+    return utf8.decode(bytes.subarray(0, end)) + "\u2026 (the rest is in the download)\n";
+  }
+
+  // Per line, REFUSED from hvlic-batch's JSON line (a refused line's is
+  // {"error":...}), and NOTED where the line carries a note.
+  async function classify(mine, jsonl) {
+    const flags = new Uint8Array(state.lines);
+    for (let at = 0, i = 0; at < jsonl.length; i++) {
+      if (jsonl[at + 2] === 0x65) flags[i] = REFUSED;
+      at = jsonl.indexOf(10, at) + 1 || jsonl.length;
+    }
+    const { pieces, texts } = findPieces();
+    Object.assign(state, { flags, pieces });
+    let began = performance.now();
+    for (let i = 0; i < state.lines; i++) {
+      const length = state.index[2 * i + 1];
+      // A whole text that decodes carries no note but a piece's; the others
+      // are asked.
+      if (pieces.has(i) || (!(flags[i] & REFUSED) && length < TEXT_MAX)) flags[i] |= NOTED;
+      else if (flags[i] & REFUSED && length <= HELD_MAX) {
+        const line = decodeLine(i);
+        if (hints(i, line, lineNotes(line.bytes)).length) flags[i] |= NOTED;
+      }
+      if (performance.now() - began > SLICE_MS) {
+        await yieldToBrowser();
+        if (mine !== walk) return false;
+        began = performance.now();
+      }
+    }
+    let refused = 0;
+    let notes = 0;
+    for (const f of flags) { refused += f & REFUSED; notes += f >> 1; }
+    state.counts = { refused, notes, pieces: pieces.size, texts };
+    return true;
+  }
+
   async function run() {
     const mine = ++walk;
+    stop = false;
     document.body.dataset.state = "busy";
     ui.status.textContent = "Decoding\u2026";
     let length;
@@ -435,7 +600,10 @@
     const index = [];
     let lines = 0;
     let refused = 0;
-    for (let done = false; !done;) {
+    let read = 0;
+    $("run").hidden = length < LARGE_TEXT;
+    ui.progress.max = Math.max(length, 1);
+    for (let done = false; !done && !stop;) {
       const began = performance.now();
       while (!done && performance.now() - began < SLICE_MS) {
         const step = walker.step(true, true, true);
@@ -445,27 +613,55 @@
         lines += step.lines;
         refused += step.refused;
         done = step.done;
+        if (step.lines) read = step.index[2 * step.lines - 2] + step.index[2 * step.lines - 1];
       }
       if (!done) {
+        ui.progress.value = read;
+        ui.progressText.textContent = `${megabytes(read)} of ${megabytes(length)}, ` +
+          `${lines.toLocaleString("en")} lines`;
         ui.status.textContent = `Decoding\u2026 ${lines.toLocaleString("en")} lines so far`;
         await yieldToBrowser();
         if (mine !== walk) return;
       }
     }
+    const stopped = stop;
     Object.assign(state, {
-      inputLength: length, lines, refused,
+      inputLength: length, lines, refused, pieces: new Map(), flags: new Uint8Array(lines),
       index: concatenate(index), jsonl: concatenate(jsonl), csv: concatenate(csv),
     });
-    ui.jsonl.textContent = utf8.decode(state.jsonl);
-    ui.csv.textContent = utf8.decode(state.csv);
+    ui.status.textContent = `Looking for notes\u2026 ${lines.toLocaleString("en")} lines`;
+    if (!(await classify(mine, state.jsonl))) return;
+    $("run").hidden = true;
+    ui.jsonl.textContent = shown(state.jsonl, SHOWN_MAX);
+    ui.csv.textContent = shown(state.csv, SHOWN_MAX);
     state.selected = Math.min(state.selected, Math.max(lines - 1, 0));
-    state.pageStart = state.selected - state.selected % PAGE_SIZE;
-    showPage();
-    const from = state.source.name ? `${state.source.name} (${length} bytes): ` : "";
-    ui.status.textContent = notice || lines === 0 ? notice : `${from}${lines.toLocaleString("en")} ` +
-      `line${lines === 1 ? "" : "s"}, ${(lines - refused).toLocaleString("en")} decoded, ` +
-      `${refused.toLocaleString("en")} refused.`;
     document.body.dataset.state = "ready";
+    showCounts();
+    setFilter(state.filter);
+    const { pieces, texts } = state.counts;
+    const from = state.source.name ? `${state.source.name} (${length} bytes): ` : "";
+    const whole = stopped ? `Stopped after ${megabytes(read)} of ${megabytes(length)}: ` : "";
+    ui.status.textContent = notice || lines === 0 ? notice : `${whole}${from}` +
+      `${lines.toLocaleString("en")} line${lines === 1 ? "" : "s"}, ` +
+      `${(lines - refused - pieces).toLocaleString("en")} decoded, ${refused.toLocaleString("en")} refused` +
+      (pieces ? `, ${pieces.toLocaleString("en")} pieces of ${plural(texts, "wrapped license text")}` : "") +
+      ".";
+  }
+
+  const megabytes = (n) => `${(n / 1e6).toFixed(1)} MB`;
+
+  // Joins the pieces of a wrapped text in the text box into one line.
+  function join(i) {
+    const [first, last] = state.pieces.get(i);
+    const begin = state.index[2 * first];
+    const end = state.index[2 * last] + state.index[2 * last + 1];
+    const cores = [];
+    for (let k = first; k <= last; k++) cores.push(trimmed(lineAt(k).bytes));
+    const text = utf8.decode(input.subarray(0, begin)) + utf8.decode(concatenate(cores)) +
+      utf8.decode(input.subarray(end));
+    ui.input.value = text;
+    state.selected = first;
+    readText(text);
   }
 
   // Hides a large text box (it still holds its text), or shows it again.
@@ -509,7 +705,7 @@
     file.arrayBuffer().then((buffer) => {
       const bytes = new Uint8Array(buffer);
       state.source = { bytes, name: file.name };
-      ui.input.value = utf8.decode(bytes);
+      ui.input.value = "";
       fitBox();
       run();
     }, () => {
@@ -520,24 +716,31 @@
 
   // ---- Copy and download ----
 
-  function copy(text, what) {
-    const done = () => { ui.status.textContent = `${what} copied.`; };
+  // Copies text and says so beside the button pressed (a live region).
+  function copy(text, what, button) {
+    const said = $(`${button}-done`);
+    const say = (words) => {
+      said.textContent = words;
+      clearTimeout(said.timer);
+      said.timer = setTimeout(() => { said.textContent = ""; }, 6000);
+    };
+    const done = () => say(`${what} copied.`);
+    const refused = () => say("The browser refused to copy; select the text instead.");
     if (navigator.clipboard?.writeText) {
-      navigator.clipboard.writeText(text).then(done, () => copyBySelection(text, done));
+      navigator.clipboard.writeText(text).then(done, () => copyBySelection(text, done, refused));
     } else {
-      copyBySelection(text, done);
+      copyBySelection(text, done, refused);
     }
   }
 
-  function copyBySelection(text, done) {
+  function copyBySelection(text, done, refused) {
     const holder = element("textarea");
     holder.value = text;
     document.body.append(holder);
     holder.select();
     const copied = document.execCommand("copy");
     holder.remove();
-    if (copied) done();
-    else ui.status.textContent = "The browser refused to copy; select the text instead.";
+    (copied ? done : refused)();
   }
 
   function download(bytes, name, type) {
@@ -591,19 +794,44 @@
     });
 
     ui.body.addEventListener("click", (event) => {
+      const joining = event.target.closest("[data-join]");
+      if (joining) {
+        join(Number(joining.dataset.join));
+        return;
+      }
       const tr = event.target.closest("tr");
       if (tr) select(Number(tr.dataset.line), true);
     });
     ui.body.addEventListener("keydown", (event) => {
       const steps = { ArrowDown: 1, ArrowUp: -1, PageDown: 10, PageUp: -10 };
-      if (event.key in steps) select(state.selected + steps[event.key], true);
-      else if (event.key === "Home") select(0, true);
-      else if (event.key === "End") select(state.lines - 1, true);
+      if (event.target.tagName === "BUTTON") return;
+      if (event.key in steps) selectStep(steps[event.key]);
+      else if (event.key === "Home") selectStep(-Infinity);
+      else if (event.key === "End") selectStep(Infinity);
       else return;
       event.preventDefault();
     });
-    $("previous-page").addEventListener("click", () => select(state.pageStart - PAGE_SIZE, false));
-    $("next-page").addEventListener("click", () => select(state.pageStart + PAGE_SIZE, false));
+    const turn = (pages) => {
+      const position = Math.max(0, Math.min(state.pageStart + pages * PAGE_SIZE, viewLength() - 1));
+      select(lineAtPosition(position), false);
+    };
+    $("previous-page").addEventListener("click", () => turn(-1));
+    $("next-page").addEventListener("click", () => turn(1));
+    for (const button of document.querySelectorAll("[data-filter]")) {
+      button.addEventListener("click", () => {
+        if (document.body.dataset.state === "ready") setFilter(button.dataset.filter);
+      });
+    }
+    $("next-problem").addEventListener("click", nextProblem);
+    document.addEventListener("keydown", (event) => {
+      const typing = /^(INPUT|TEXTAREA|SELECT)$/.test(event.target.tagName);
+      if ((event.key === "n" || event.key === "N") && !typing && !event.ctrlKey && !event.metaKey &&
+          !event.altKey) {
+        nextProblem();
+        event.preventDefault();
+      }
+    });
+    $("cancel").addEventListener("click", () => { stop = true; });
     ui.goToLine.addEventListener("change", () => {
       const wanted = Number(ui.goToLine.value);
       if (Number.isInteger(wanted) && wanted >= 1) select(wanted - 1, true);
@@ -612,13 +840,13 @@
       if (document.body.dataset.state === "ready") showForm();
     });
 
-    $("copy-form").addEventListener("click", () => copy(ui.form.textContent, "hvlic output"));
+    $("copy-form").addEventListener("click", () => copy(ui.form.textContent, "hvlic output", "copy-form"));
     $("download-form").addEventListener("click", () =>
       download(shownForm, formName(), FORMS[Number(ui.formNumber.value)].type));
-    $("copy-jsonl").addEventListener("click", () => copy(ui.jsonl.textContent, "JSON Lines"));
+    $("copy-jsonl").addEventListener("click", () => copy(utf8.decode(state.jsonl), "JSON Lines", "copy-jsonl"));
     $("download-jsonl").addEventListener("click", () =>
       download(state.jsonl, "hvlic.jsonl", "application/jsonl"));
-    $("copy-csv").addEventListener("click", () => copy(ui.csv.textContent, "CSV"));
+    $("copy-csv").addEventListener("click", () => copy(utf8.decode(state.csv), "CSV", "copy-csv"));
     $("download-csv").addEventListener("click", () => download(state.csv, "hvlic.csv", "text/csv"));
   }
 

@@ -148,13 +148,13 @@ ROW_TEXTS = [
     (MIXED_ROWS, 13, ["length 9 is not a multiple of 4 (this line has 7 characters in 9 bytes",
                       "\\xe2\\x80\\x8b", "U+200B ZERO WIDTH SPACE at column 3"], ["invisible"]),
     (MIXED_ROWS, 14, ["length 202", "quotes"], ["around"]),
-    (MIXED_ROWS, 15, ["split over two lines"], ["split"]),
-    (MIXED_ROWS, 16, ["split over two lines"], ["split"]),
+    (MIXED_ROWS, 15, ["length 102", "Split: lines 16–17, joined, are one license text."], ["split"]),
+    (MIXED_ROWS, 16, ["length 118", "Split: lines 16–17, joined, are one license text."], ["split"]),
     (MIXED_ROWS, 17, ["100000 bytes"], []),
-    (ACCIDENT_ROWS, 0, ["Short: 120 of 220 characters", "resource_unit, available_unit, start_time, "
-                        "end_time and package_key are zero", "HV-2026-000417", "the next line"],
-     ["short", "split"]),
-    (ACCIDENT_ROWS, 1, ["Short: 100 of 220", "the line before"], ["short", "split"]),
+    # Two pieces of one text, not two texts cut short.
+    (ACCIDENT_ROWS, 0, ["Split: lines 1–2, joined, are one license text.", "Join lines 1–2",
+                        "HV-2026-000417"], ["split"]),
+    (ACCIDENT_ROWS, 1, ["Split: lines 1–2, joined, are one license text."], ["split"]),
     (ACCIDENT_ROWS, 2, ["empty line"], []),
     (ACCIDENT_ROWS, 3, ["Short: 88 of 220", "sn, resource_unit, available_unit, start_time, end_time "
                         "and package_key are zero"], ["short"]),
@@ -257,7 +257,7 @@ def compare(browser, results):
         shown = by_name.get(name, {}).get("hints", [])
         shown = shown[line] if line < len(shown) else None
         check(shown == hints, f"{browser}: {name}: row {line + 1} hints {shown}, not {hints}")
-        check("split" in hints or "split over" not in row, f"{browser}: {name}: row {line + 1} is "
+        check("split" in hints or "Split:" not in row, f"{browser}: {name}: row {line + 1} is "
               "called half of a split")
     for name, key, disabled, heading, notes in OFFERED:
         offered = by_name.get(name, {}).get(key) or {}

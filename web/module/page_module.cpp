@@ -147,6 +147,21 @@ PAGE_SMALL const char* invisible_name(std::uint32_t code_point) {
     return nullptr;
 }
 
+// Blank characters (spaces, tabs, line ends) show as a gap; the rest of the
+// list does not show at all. A blank is worth a note only where it cannot be
+// meant: at either end of a line, or inside a line that is otherwise of the
+// alphabet. Inside prose it is just a space.
+PAGE_SMALL bool is_blank(std::uint32_t code_point) {
+    return code_point <= 0x20 || code_point == 0xA0 || code_point == 0x1680 ||
+           (code_point >= 0x2000 && code_point <= 0x200A) || code_point == 0x2028 ||
+           code_point == 0x2029 || code_point == 0x202F || code_point == 0x205F || code_point == 0x3000;
+}
+
+PAGE_SMALL bool in_alphabet(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
+}
+
 // The code point of a well-formed UTF-8 sequence of `size` bytes.
 PAGE_SMALL std::uint32_t code_point_of(const unsigned char* p, std::size_t size) {
     if (size == 1)
@@ -227,11 +242,29 @@ void page_line_notes(const unsigned char* text, std::size_t length, page_notes* 
     std::uint32_t named[NAMES_SHOWN] = {};
     std::size_t kinds = 0;
     char* p = out->text;
+    // Where the line's other characters begin and end, and whether they are
+    // all of the alphabet.
+    std::size_t first_other = length;
+    std::size_t after_other = 0;
+    bool otherwise_alphabet = true;
+    for (std::size_t at = 0; at < length;) {
+        const std::size_t size = utf8_sequence_size(text + at, length - at);
+        const std::size_t step = size == 0 ? 1 : size;
+        if (size == 0 || invisible_name(code_point_of(text + at, size)) == nullptr) {
+            first_other = first_other < at ? first_other : at;
+            after_other = at + step;
+            otherwise_alphabet = otherwise_alphabet && size == 1 && in_alphabet(text[at]);
+        }
+        at += step;
+    }
     for (std::size_t at = 0; at < length;) {
         const std::size_t size = utf8_sequence_size(text + at, length - at);
         const std::size_t step = size == 0 ? 1 : size;
         const std::uint32_t code_point = size == 0 ? 0 : code_point_of(text + at, size);
         const char* name = size == 0 ? nullptr : invisible_name(code_point);
+        if (name != nullptr && is_blank(code_point) && !otherwise_alphabet && first_other < at &&
+            at < after_other)
+            name = nullptr;
         ++out->characters;
         if (name != nullptr) {
             ++out->invisible;
