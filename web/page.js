@@ -131,32 +131,25 @@
     return bytes.length <= TEXT_MAX && decode(bytes, bytes.length).verdict === VERDICT.ok;
   }
 
-  // Texts wrapped over consecutive lines, as an e-mail client or a PEM-style
-  // wrap leaves them: two or more lines whose cores (without blanks and
-  // quotes around them), joined, are one text of 220 characters that decodes.
-  function findPieces() {
-    const pieces = new Map();
-    let texts = 0;
-    const cores = new Array(PIECES_MAX);
-    for (let first = 0; first < state.lines; first++) {
-      let total = 0;
-      let last = first;
-      for (; last < state.lines && last - first < PIECES_MAX; last++) {
-        const { bytes, length } = lineAt(last);
-        if (length > HELD_MAX) break;
-        const core = trimmed(bytes);
-        if (!core.length) break;
-        cores[last - first] = core;
-        total += core.length;
-        if (total >= TEXT_MAX) break;
+  // A text wrapped over consecutive lines from `first` on, as an e-mail
+  // client or a PEM-style wrap leaves it: two or more lines whose cores
+  // (without blanks and quotes around them), joined, are one text of 220
+  // characters that decodes. Returns its last line, or -1.
+  function wrappedFrom(first) {
+    const cores = [];
+    let total = 0;
+    for (let last = first; last < state.lines && last - first < PIECES_MAX; last++) {
+      const { bytes, length } = lineAt(last);
+      if (length > HELD_MAX) break;
+      const core = trimmed(bytes);
+      if (!core.length) break;
+      cores.push(core);
+      total += core.length;
+      if (total >= TEXT_MAX) {
+        return total === TEXT_MAX && last > first && decodes(concatenate(cores)) ? last : -1;
       }
-      if (total !== TEXT_MAX || last === first || last >= state.lines) continue;
-      if (!decodes(concatenate(cores.slice(0, last - first + 1)))) continue;
-      for (let k = first; k <= last; k++) pieces.set(k, [first, last]);
-      texts++;
-      first = last;
     }
-    return { pieces, texts };
+    return -1;
   }
 
   const plural = (n, word) => `${n} ${word}${n === 1 ? "" : "s"}`;
@@ -256,7 +249,7 @@
     const ms = Number(seconds) * 1000 - Date.now();
     const days = Math.trunc(ms / 86400000);
     const n = Math.abs(days);
-    const span = n >= 730 ? plural(Math.trunc(n / 365.25), "year") : plural(n, "day");
+    const span = n >= 730 ? plural(Math.floor(n / 365), "year") : plural(n, "day");
     if (days === 0) return ms < 0 ? "ended today" : "ends today";
     return days < 0 ? `ended ${span} ago` : `ends in ${span}`;
   }
@@ -412,12 +405,13 @@
     if (state.lines === 0 || document.body.dataset.state !== "ready") return;
     state.selected = Math.max(0, Math.min(i, state.lines - 1));
     let position = positionOf(state.selected);
-    if (position < 0) {
+    const hidden = position < 0;  // by the filter, which then shows all
+    if (hidden) {
       setFilter("all", false);
       position = state.selected;
     }
     const pageStart = position - position % PAGE_SIZE;
-    if (pageStart !== state.pageStart) {
+    if (hidden || pageStart !== state.pageStart) {
       state.pageStart = pageStart;
       showPage();
     }
@@ -554,11 +548,15 @@
       if (jsonl[at + 2] === 0x65) flags[i] = REFUSED;
       at = jsonl.indexOf(10, at) + 1 || jsonl.length;
     }
-    const { pieces, texts } = findPieces();
+    const pieces = new Map();
+    let texts = 0;
     Object.assign(state, { flags, pieces });
     let began = performance.now();
     for (let i = 0; i < state.lines; i++) {
       const length = state.index[2 * i + 1];
+      const last = pieces.has(i) || length >= TEXT_MAX ? -1 : wrappedFrom(i);
+      for (let k = i; k <= last; k++) pieces.set(k, [i, last]);
+      texts += last >= 0;
       // A whole text that decodes carries no note but a piece's; the others
       // are asked.
       if (pieces.has(i) || (!(flags[i] & REFUSED) && length < TEXT_MAX)) flags[i] |= NOTED;
@@ -575,7 +573,9 @@
     let refused = 0;
     let notes = 0;
     for (const f of flags) { refused += f & REFUSED; notes += f >> 1; }
-    state.counts = { refused, notes, pieces: pieces.size, texts };
+    let refusedPieces = 0;
+    for (const i of pieces.keys()) refusedPieces += flags[i] & REFUSED;
+    state.counts = { refused, notes, pieces: pieces.size, texts, refusedPieces };
     return true;
   }
 
@@ -638,7 +638,8 @@
     document.body.dataset.state = "ready";
     showCounts();
     setFilter(state.filter);
-    const { pieces, texts } = state.counts;
+    const { pieces, texts, refusedPieces } = state.counts;
+    refused -= refusedPieces;
     const from = state.source.name ? `${state.source.name} (${length} bytes): ` : "";
     const whole = stopped ? `Stopped after ${megabytes(read)} of ${megabytes(length)}: ` : "";
     ui.status.textContent = notice || lines === 0 ? notice : `${whole}${from}` +

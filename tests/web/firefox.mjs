@@ -10,7 +10,7 @@ import puppeteer from "puppeteer-core";
 
 const [page, harnessFile, casesFile, probeBase, resultFile] = process.argv.slice(2);
 const harness = readFileSync(harnessFile, "utf8");
-const { cases, narrow } = JSON.parse(readFileSync(casesFile, "utf8"));
+const { cases, narrow, screen, widths, problems } = JSON.parse(readFileSync(casesFile, "utf8"));
 
 const browser = await puppeteer.launch({
   browser: "firefox",
@@ -29,7 +29,14 @@ try {
   const results = await call(`hvlicHarness(${JSON.stringify(cases)})`);
   await tab.setViewport({ width: 640, height: 900 });
   const narrowed = await call(`hvlicNarrow(${JSON.stringify(narrow)})`);
+  await call(`feed(${JSON.stringify(screen)})`);
+  const layouts = [];
+  for (const width of widths) {
+    await tab.setViewport({ width, height: 900 });
+    layouts.push(await call("hvlicLayout()"));
+  }
   await tab.setViewport(null);
+  const problemsSeen = await call(`hvlicProblems(${JSON.stringify(problems)})`);
 
   await tab.goto(`file://${page}`);
   await call("settled()");
@@ -47,7 +54,8 @@ try {
   const tried = await call(`hvlicProbe(${JSON.stringify(probeBase)})`);
   // Outside the page the server can be heard (the test expects this one).
   await tab.goto(`${probeBase}/control`);
-  writeFileSync(resultFile, JSON.stringify({ results, narrow: narrowed, focused, tried,
+  writeFileSync(resultFile, JSON.stringify({ results, narrow: narrowed, layouts, problems: problemsSeen,
+                                             focused, tried,
                                              errors: errorsBeforeProbe }));
 } finally {
   await browser.close();

@@ -83,7 +83,10 @@ async function hvlicHarness(cases) {
   const input = document.getElementById("input");
   await settled();
   const results = [];
+  const clock = Date.now;
   for (const testCase of cases) {
+    // A fixed clock, for the distance of end_time from now.
+    if (testCase.now !== undefined) Date.now = () => testCase.now;
     await feed(testCase);
     const body = document.getElementById("records").tBodies[0];
     const result = {
@@ -96,6 +99,8 @@ async function hvlicHarness(cases) {
       hints: Array.from(body.rows, (row) => Array.from(row.querySelectorAll("[data-hint]"),
                                                        (hint) => hint.dataset.hint)),
       offered: offered(),
+      status: document.getElementById("status").textContent,
+      joins: body.querySelectorAll("[data-join]").length,
       markup: document.querySelectorAll("#records img, #records script, #form *").length,
       boxHidden: getComputedStyle(input).display === "none",
       // What the page may leave behind: nothing stored, nothing in the address.
@@ -135,6 +140,7 @@ async function hvlicHarness(cases) {
       result.selected = offered();
     }
     results.push(result);
+    Date.now = clock;
   }
   return results;
 }
@@ -193,4 +199,109 @@ async function hvlicNarrow(testCase) {
     ].map((e) => `${e.closest("tr")?.dataset.line ?? e.id}: ${e.textContent.slice(0, 60)}`),
     boxScrolls: input.scrollWidth > input.clientWidth,
   };
+}
+
+function pause() {
+  return new Promise((resume) => requestAnimationFrame(() => setTimeout(resume, 0)));
+}
+
+// Where the table's rows stand at the width and scheme the driver has set:
+// the cells that run past the table's visible part or the window, or whose
+// content is wider than the cell; whether the document or the table scrolls
+// sideways; and, once the rows have scrolled, where the column headers are.
+async function hvlicLayout() {
+  const root = document.documentElement;
+  const wrap = document.querySelector(".table-wrap");
+  const frame = wrap.getBoundingClientRect();
+  const left = Math.max(frame.left, 0);
+  const right = Math.min(frame.right, root.clientWidth);
+  const cut = [];
+  for (const cell of document.querySelectorAll("#records tbody th, #records tbody td")) {
+    const box = cell.getBoundingClientRect();
+    if (!box.width) continue;
+    if (box.left < left - 0.5 || box.right > right + 0.5 || cell.scrollWidth > cell.clientWidth + 1) {
+      cut.push(`line ${Number(cell.parentElement.dataset.line) + 1}: ${cell.textContent.slice(0, 40)}`);
+    }
+  }
+  const headers = Array.from(document.querySelectorAll("#records thead th"));
+  const table = getComputedStyle(document.getElementById("records")).display === "table";
+  let header = null;
+  if (table && wrap.scrollHeight > wrap.clientHeight) {
+    wrap.scrollTop = wrap.scrollHeight;
+    await pause();
+    const inside = wrap.getBoundingClientRect().top + wrap.clientTop;
+    const top = headers.map((h) => Math.round(h.getBoundingClientRect().top - inside));
+    header = { scrolled: wrap.scrollTop > 0, top: [...new Set(top)] };
+    wrap.scrollTop = 0;
+  }
+  return {
+    width: root.clientWidth,
+    scrollWidth: root.scrollWidth,
+    tableScrolls: wrap.scrollWidth > wrap.clientWidth,
+    rows: document.querySelectorAll("#records tbody tr").length,
+    table,
+    headersInside: headers.every((h) => {
+      const box = h.getBoundingClientRect();
+      return !table || (box.width > 0 && box.left >= left - 0.5 && box.right <= right + 0.5);
+    }),
+    cut,
+    header,
+  };
+}
+
+// The controls that print media still shows.
+function hvlicPrinted() {
+  const shown = (e) => e.getClientRects().length > 0;
+  return Array.from(document.querySelectorAll("button, input, select, textarea, progress, details"))
+    .filter(shown).map((e) => e.id || e.tagName);
+}
+
+// The filter and "next problem" on the case fed in: the counts, the lines
+// each filter shows, the lines that "next problem" (button, then key) walks
+// to, and what "Go to line" does to a line that the filter hides.
+async function hvlicProblems(testCase) {
+  await settled();
+  await feed(testCase);
+  const body = document.getElementById("records").tBodies[0];
+  const lines = () => Array.from(body.rows, (row) => Number(row.dataset.line));
+  const selected = () => Number(document.getElementById("selected-line").textContent) - 1;
+  const filter = (name) => document.querySelector(`[data-filter="${name}"]`);
+  const result = { counts: {}, shown: {}, walked: [], status: document.getElementById("status").textContent };
+  const goTo = document.getElementById("go-to-line");
+  goTo.value = "1";
+  goTo.dispatchEvent(new Event("change", { bubbles: true }));
+  for (const name of ["all", "refused", "notes"]) {
+    result.counts[name] = filter(name).textContent;
+    filter(name).click();
+    result.shown[name] = lines().slice(0, 10);
+    result.shown[`${name}-pressed`] = filter(name).getAttribute("aria-pressed");
+  }
+  filter("all").click();
+  body.rows[0].click();
+  for (let i = 0; i < 5; i++) {
+    document.querySelector('[data-action="next-problem"]').click();
+    result.walked.push(selected());
+  }
+  document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "n", bubbles: true }));
+  result.walked.push(selected());
+  result.focus = document.activeElement.dataset?.line ?? null;
+  filter("refused").click();
+  goTo.value = "6";
+  goTo.dispatchEvent(new Event("change", { bubbles: true }));
+  result.goTo = { selected: selected(), filter: document.querySelector('[aria-pressed="true"]').dataset.filter,
+                  shown: lines().includes(5) };
+  return result;
+}
+
+// Pastes the case, presses the first "Join lines" button, and returns the
+// box's lines and the status line after.
+async function hvlicJoin(testCase) {
+  await settled();
+  await feed(testCase);
+  const button = document.querySelector("#records [data-join]");
+  const label = button?.textContent;
+  button?.click();
+  await settled();
+  return { label, lines: document.getElementById("input").value.split("\n"),
+           status: document.getElementById("status").textContent };
 }

@@ -127,7 +127,38 @@ CASES = [
     # Over a mebibyte: the box is hidden, the page decodes what it holds.
     text_case("a large paste", [SAMPLE, b"AAAA" * 30] * 4000, forms=[0], paste=True),
 ]
+
+# Wraps as mail clients and PEM-style tools leave them, among lines that are
+# no wrap: prose, a run of 220 characters that does not decode, two whole
+# texts.
+WRAPPED = [
+    b"Here is the license:",
+    SAMPLE[:76], SAMPLE[76:152], SAMPLE[152:],                 # 76 columns: 3 lines
+    b"",
+    SAMPLE[:64], SAMPLE[64:128], SAMPLE[128:192], SAMPLE[192:],  # 64 columns: 4 lines
+    b"Thanks, and regards from the support team.",
+    b"A" * 75 + b"!", b"A" * 76, b"A" * 68,                    # 220 characters, no text
+    SAMPLE, SAMPLE,
+    "see\u200b below:".encode(),                               # prose with one invisible character
+    SAMPLE[:76] + b"  ", b" " + SAMPLE[76:152], SAMPLE[152:] + b"\t",  # blanks around the pieces
+]
+NOW = 1798761600  # 2027-01-01T00:00:00Z, the clock of the expiry case
+DAY = 86400
+CASES += [
+    text_case("wrapped", WRAPPED),
+    file_case("wrapped, opened file", b"\n".join(WRAPPED) + b"\n"),
+    dict(text_case("expiry", [fields(end_time=NOW + 14 * DAY + 3600), fields(end_time=NOW - 3 * DAY - 3600),
+                              fields(end_time=NOW + 5 * 365 * DAY), fields(end_time=NOW + 600)]),
+         now=NOW * 1000),
+]
 LARGE = ("a large paste",)
+# The status line of a case, in full.
+STATUS = [
+    ("wrapped", "19 lines, 4 decoded, 5 refused, 10 pieces of 3 wrapped license texts."),
+    ("sample", "1 line, 1 decoded, 0 refused."),
+]
+# The "Join lines" buttons a case shows: only for text in the box.
+JOINS = [("wrapped", 10), ("wrapped, opened file", 0)]
 
 # (case, line, texts the row must show, its hints (data-hint) in order)
 MIXED_ROWS = "mixed, text box"
@@ -174,6 +205,23 @@ ROW_TEXTS = [
     ("mixed, opened file with CR LF and raw bytes", 21,
      ["longer than 220", "U+FEFF ZERO WIDTH NO-BREAK SPACE (byte order mark) at column 1"], ["invisible"]),
     ("more lines than the table shows", 1, ["Short: 4 of 220", "category, type, sn,"], ["short"]),
+    ("wrapped", 0, ["Here is the license:"], []),
+    *[("wrapped", line, [f"Split: lines {first}\u2013{last}, joined, are one license text."], hints)
+      for first, last, hints in ((2, 4, ["split"]), (6, 9, ["split"]), (17, 19, ["split", "invisible"]))
+      for line in range(first - 1, last)],
+    ("wrapped", 9, ["Thanks, and regards"], []),
+    ("wrapped", 10, ["column 76"], []),
+    ("wrapped", 11, ["Short: 76 of 220"], ["short"]),
+    ("wrapped", 12, ["Short: 68 of 220"], ["short"]),
+    ("wrapped", 13, ["HV-2026-000417"], []),
+    ("wrapped", 14, ["HV-2026-000417"], []),
+    ("wrapped", 15, ["It holds 1 invisible or space-like character", "U+200B ZERO WIDTH SPACE at column 4"],
+     ["invisible"]),
+    ("wrapped, opened file", 2, ["Split: lines 2\u20134, joined, are one license text."], ["split"]),
+    ("expiry", 0, ["2027-01-15T01:00:00Z", "ends in 14 days"], []),
+    ("expiry", 1, ["ended 3 days ago"], []),
+    ("expiry", 2, ["ends in 5 years"], []),
+    ("expiry", 3, ["ends today"], []),
 ]
 
 # What the copy and download buttons offer: (case, when, the disabled ones,
@@ -212,6 +260,26 @@ def expected(case):
 EXPECTED = {case["name"]: expected(case) for case in CASES}
 BROWSER_CASES = [{k: v for k, v in case.items() if k != "expect"} for case in CASES]
 NARROW = {k: v for k, v in text_case("narrow", [*ACCIDENTS, *REFUSED]).items() if k != "expect"}
+# Every kind of row, and more rows than the table's frame holds.
+SCREEN = {k: v for k, v in text_case("screen", [*DECODED, *ACCIDENTS, *REFUSED, *WRAPPED, *[SAMPLE] * 60])
+          .items() if k != "expect"}
+WIDTHS = (375, 768, 1280)
+
+# Known problems among 260 lines: a short text (a note), a refused line
+# without a note, a refused one with a note, and a text wrapped in two.
+PROBLEM_LINES = [SAMPLE] * 260
+PROBLEM_LINES[4], PROBLEM_LINES[129], PROBLEM_LINES[199] = b"AAAA", b"ABCDE", b"ABC="
+PROBLEM_LINES[250], PROBLEM_LINES[251] = SAMPLE[:120], SAMPLE[120:]
+PROBLEMS = {k: v for k, v in text_case("problems", PROBLEM_LINES).items() if k != "expect"}
+PROBLEMS_SEEN = {
+    "counts": {"all": "All lines (260)", "refused": "Refused (2)", "notes": "With notes (4)"},
+    "shown": {"all": list(range(10)), "refused": [129, 199], "notes": [4, 199, 250, 251],
+              "all-pressed": "true", "refused-pressed": "true", "notes-pressed": "true"},
+    "walked": [4, 129, 199, 250, 251, 4],
+    "focus": "4",
+    "goTo": {"selected": 5, "filter": "all", "shown": True},
+    "status": "260 lines, 256 decoded, 2 refused, 2 pieces of 1 wrapped license text.",
+}
 
 
 def compare(browser, results):
@@ -265,6 +333,12 @@ def compare(browser, results):
               and all(any(n in note for note in offered.get("notes", [])) for n in notes)
               and len(offered.get("notes", [])) == len(notes),
               f"{browser}: {name}: buttons offered {offered}")
+    for name, status in STATUS:
+        got = by_name.get(name, {}).get("status")
+        check(got == status, f"{browser}: {name}: the status line says {got!r}")
+    for name, joins in JOINS:
+        got = by_name.get(name, {}).get("joins")
+        check(got == joins, f"{browser}: {name}: {got} join buttons, not {joins}")
     download = by_name.get("sample", {}).get("offered", {}).get("downloadForm")
     check(download == "Download hvlic-line-1.txt", f"{browser}: the form's download is named {download!r}")
 
@@ -314,6 +388,27 @@ def check_narrow(browser, narrow):
     check(not narrow["boxScrolls"], f"{browser}: at 640 px the text box scrolls sideways")
 
 
+def check_layout(browser, where, layout):
+    """Every value of every row in view inside the window, no sideways
+    scrolling, and the column headers in view over scrolled rows."""
+    width = layout["width"]
+    check(layout["scrollWidth"] == width, f"{browser}: {where}: the page is {layout['scrollWidth']} px wide")
+    check(not layout["tableScrolls"], f"{browser}: {where}: the table scrolls sideways")
+    check(layout["rows"] == ROWS_SHOWN, f"{browser}: {where}: {layout['rows']} rows")
+    check(layout["cut"] == [], f"{browser}: {where}: cut or outside: {layout['cut'][:5]}")
+    check(layout["headersInside"], f"{browser}: {where}: a column header is cut")
+    # Cards below 60rem (960 px) carry their own labels; the table has headers.
+    check(layout["table"] == (width > 960), f"{browser}: {where}: table layout {layout['table']}")
+    if layout["table"]:
+        check(layout["header"] == {"scrolled": True, "top": [0]},
+              f"{browser}: {where}: headers over scrolled rows: {layout['header']}")
+
+
+def check_problems(browser, seen):
+    for key, want in PROBLEMS_SEEN.items():
+        check(seen.get(key) == want, f"{browser}: problems: {key} is {seen.get(key)}, not {want}")
+
+
 def check_focus(browser, focused):
     wanted = {"input", "sample", "clear", "file", "form-number", "copy-form", "download-form",
               "copy-jsonl", "download-jsonl", "copy-csv", "download-csv"}
@@ -336,6 +431,63 @@ def audit(driver, state):
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
 
+def emulate(driver, width, media="", scheme="light"):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+        "media": media, "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+
+
+def screens(driver, page):
+    """375, 768 and 1280 px in both schemes; the selected row's focus ring
+    whole; A4 portrait in print media (186 mm between the margins, 703 px)."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+
+    driver.get(page)
+    driver.execute_script(f"{HARNESS}\nreturn settled();")
+    driver.execute_script(f"{HARNESS}\nreturn feed(arguments[0]);", SCREEN)
+    for width in WIDTHS:
+        for scheme in ("light", "dark"):
+            emulate(driver, width, scheme=scheme)
+            check_layout("chromium", f"{width} px, {scheme}",
+                         driver.execute_script(f"{HARNESS}\nreturn hvlicLayout();"))
+    emulate(driver, 1280)
+    driver.find_element("css selector", "#records tbody tr[data-line='3']").click()
+    ActionChains(driver).send_keys(Keys.ARROW_DOWN).perform()
+    ring = driver.execute_script("""
+        const row = document.activeElement, frame = row.closest('.table-wrap');
+        const style = getComputedStyle(row), box = row.getBoundingClientRect();
+        const outer = frame.getBoundingClientRect(), grow = parseFloat(style.outlineOffset) +
+          parseFloat(style.outlineWidth), left = outer.left + frame.clientLeft;
+        return { line: row.dataset.line, selected: row.getAttribute('aria-selected'),
+                 role: row.getAttribute('role'), drawn: style.outlineStyle !== 'none',
+                 whole: box.left - grow >= left - 0.5 && box.right + grow <= left + frame.clientWidth + 0.5 };""")
+    check(ring == {"line": "4", "selected": "true", "role": "row", "drawn": True, "whole": True},
+          f"chromium: the selected row's focus ring: {ring}")
+    emulate(driver, 703, media="print")
+    printed = driver.execute_script(f"{HARNESS}\nreturn hvlicPrinted();")
+    check(printed == [], f"chromium: print media shows controls: {printed}")
+    layout = driver.execute_script(f"{HARNESS}\nreturn hvlicLayout();")
+    check(layout["table"] and layout["headersInside"] and layout["cut"] == [] and not layout["tableScrolls"]
+          and layout["scrollWidth"] == layout["width"], f"chromium: print media on A4: {layout}")
+    # Copy says so beside the button pressed, in a live region.
+    emulate(driver, 1280)
+    driver.find_element("id", "copy-jsonl").click()
+    said = driver.execute_script("""const b = document.getElementById('copy-jsonl');
+        const said = b.nextElementSibling; return [said.getAttribute('aria-live'), said.textContent];""")
+    deadline = time.monotonic() + 5
+    while said[1] == "" and time.monotonic() < deadline:
+        time.sleep(0.05)
+        said = driver.execute_script("const s = document.getElementById('copy-jsonl').nextElementSibling;"
+                                     "return [s.getAttribute('aria-live'), s.textContent];")
+    check(said[0] == "polite" and said[1] in ("JSON Lines copied.",
+                                              "The browser refused to copy; select the text instead."),
+          f"chromium: copy said {said} beside the button")
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+
 def audits(driver, page):
     """The four states: empty, the sample, a mix with a refused line selected
     (and the batch outputs open), and the second page of 251 lines."""
@@ -354,6 +506,14 @@ def audits(driver, page):
     driver.execute_script(feed, paged)
     driver.execute_script("document.getElementById('next-page').click();")
     audit(driver, "251 lines, the second page")
+    driver.execute_script(feed, PROBLEMS)
+    driver.execute_script("document.querySelector('[data-filter=\"refused\"]').click();")
+    audit(driver, "the refused lines of 260")
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": 375, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+    driver.execute_script(feed, SCREEN)
+    audit(driver, "every kind of row at 375 px")
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 # ---- Chromium ----
@@ -382,7 +542,16 @@ def chromium(base):
         check_narrow("chromium", driver.execute_script(
             f"{HARNESS}\nreturn hvlicNarrow(arguments[0]);", NARROW))
         driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        screens(driver, page)
         audits(driver, page)
+        check_problems("chromium", driver.execute_script(
+            f"{HARNESS}\nreturn hvlicProblems(arguments[0]);", PROBLEMS))
+        joined = driver.execute_script(f"{HARNESS}\nreturn hvlicJoin(arguments[0]);",
+                                       next(c for c in BROWSER_CASES if c["name"] == "wrapped"))
+        check(joined["label"] == "Join lines 2\u20134" and joined["lines"][1] == SAMPLE.decode()
+              and len(joined["lines"]) == len(WRAPPED) - 2
+              and joined["status"] == "17 lines, 5 decoded, 5 refused, 7 pieces of 2 wrapped license texts.",
+              f"chromium: joining lines 2-4: {joined}")
 
         # A real file chooser, for the file case.
         case = next(c for c in CASES if "file" in c)
@@ -448,7 +617,8 @@ def chromium(base):
 def firefox(base):
     with tempfile.TemporaryDirectory() as tmp:
         cases, result = Path(tmp, "cases.json"), Path(tmp, "result.json")
-        cases.write_text(json.dumps({"cases": BROWSER_CASES, "narrow": NARROW}))
+        cases.write_text(json.dumps({"cases": BROWSER_CASES, "narrow": NARROW, "screen": SCREEN,
+                                     "widths": WIDTHS, "problems": PROBLEMS}))
         done = subprocess.run(["node", str(HERE / "firefox.mjs"), PAGE, str(HERE / "harness.js"),
                                str(cases), base, str(result)], check=False, timeout=300)
         check(done.returncode == 0, f"firefox: the driver failed ({done.returncode})")
@@ -457,6 +627,9 @@ def firefox(base):
         got = json.loads(result.read_text())
     compare("firefox", got["results"])
     check_narrow("firefox", got["narrow"])
+    for width, layout in zip(WIDTHS, got["layouts"]):
+        check_layout("firefox", f"{width} px", layout)
+    check_problems("firefox", got["problems"])
     check_focus("firefox", got["focused"])
     check(got["errors"] == [], f"firefox: errors in the page: {got['errors']}")
     check_silence("firefox", got["tried"])
