@@ -37,7 +37,8 @@ policy = "; ".join([
     "media-src 'none'",
     "object-src 'none'",
     "frame-src 'none'",
-    "worker-src 'none'",
+    # The page reads files in a worker made from its own script.
+    "worker-src blob:",
     "manifest-src 'none'",
     "base-uri 'none'",
     "form-action 'none'",

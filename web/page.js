@@ -21,8 +21,14 @@
   ];
   const VERDICT = { ok: 0, empty: 1, tooLong: 2, notGroups: 3, outsideAlphabet: 4 };
 
+  // The page's script runs twice: in the page, and in the worker that the
+  // page makes from it to read a file.
+  const inPage = typeof document !== "undefined";
+  const ownScript = inPage ? document.currentScript.textContent : "";
+  const PIECE = 1 << 20;  // bytes of a file the worker walks at once, at least
+
   const $ = (id) => document.getElementById(id);
-  const ui = {
+  const ui = !inPage ? {} : {
     input: $("input"), records: $("records"), body: $("records").tBodies[0],
     formNumber: $("form-number"), form: $("form"), jsonl: $("jsonl"), csv: $("csv"),
     status: $("status"), selectedLine: $("selected-line"), pager: $("pager"),
@@ -37,13 +43,16 @@
   let boxShown = false;  // shown on request although large
   // The input as the module last read it, and what came of it.
   const state = {
-    source: { text: "" },  // { text } from the box, or { bytes, name } from a file
+    source: { text: "" },  // { text } from the box, or { file, name }
     inputLength: 0,
     lines: 0,
-    refused: 0,
-    index: new Uint32Array(0),  // offset and length of each line
+    offsets: new Float64Array(0),  // where each line begins in the input
+    lengths: new Uint32Array(0),   // and its length, without LF and dropped CR
+    held: null,  // for a file: line -> its bytes (HELD_MAX at most), for the page's rows
+    // hvlic-batch's output, or for a file its first SHOWN_MAX bytes (`more`)
     jsonl: new Uint8Array(0),
     csv: new Uint8Array(0),
+    more: false,
     selected: 0,
     pageStart: 0,  // position in the view of the page's first row
     // Per line, what the filter and "next problem" look for (REFUSED, NOTED).
@@ -74,12 +83,6 @@
 
   // ---- Decoding one line for the table ----
 
-  function lineBytes(i) {
-    const start = state.index[2 * i];
-    const length = state.index[2 * i + 1];
-    return { start, length };
-  }
-
   // The module's reading of bytes[0, length) (fewer bytes held for a line too
   // long to be a license text).
   function decode(bytes, length) {
@@ -87,9 +90,11 @@
   }
 
   function lineAt(i) {
-    const { start, length } = lineBytes(i);
-    const held = input.slice(start, start + Math.min(length, HELD_MAX));
-    return { bytes: held, length };
+    const length = state.lengths[i];
+    const start = state.offsets[i];
+    const bytes = state.held ? state.held.get(i) ?? new Uint8Array(0)
+      : input.slice(start, start + Math.min(length, HELD_MAX));
+    return { bytes, length };
   }
 
   function decodeLine(i) {
@@ -163,7 +168,7 @@
     if (piece) {
       const which = `lines ${piece[0] + 1}\u2013${piece[1] + 1}`;
       found.push(["split", `Split: ${which}, joined, are one license text.`,
-                  state.source.bytes ? null : `Join ${which}`]);
+                  state.source.file ? null : `Join ${which}`]);
     }
     if (notes && line.verdict === VERDICT.ok && line.length < TEXT_MAX && !piece) {
       const them = notes.zero.includes(" ") ? "are zero only because the text ends before them" :
@@ -369,12 +374,33 @@
     return state.view[low] === line ? low : -1;
   }
 
-  function showPage() {
+  let pageLoads = 0;  // the newest page read from a file
+
+  // Draws the page of rows; for a file, once their bytes are read from it.
+  // Returns a promise then, and nothing when done at once.
+  function showPage(focus = false) {
     const length = viewLength();
     const end = Math.min(state.pageStart + PAGE_SIZE, length);
-    const rows = [];
-    for (let p = state.pageStart; p < end; p++) rows.push(row(lineAtPosition(p)));
-    ui.body.replaceChildren(...rows);
+    const lines = [];
+    for (let p = state.pageStart; p < end; p++) lines.push(lineAtPosition(p));
+    if (!state.source.file) return drawPage(lines, end, focus);
+    const mine = ++pageLoads;
+    const { file } = state.source;
+    const held = new Map();
+    return Promise.all(lines.map(async (i) => {
+      const start = state.offsets[i];
+      const part = file.slice(start, start + Math.min(state.lengths[i], HELD_MAX));
+      held.set(i, new Uint8Array(await part.arrayBuffer()));
+    })).then(() => {
+      if (mine !== pageLoads) return;
+      state.held = held;
+      drawPage(lines, end, focus);
+    });
+  }
+
+  function drawPage(lines, end, focus) {
+    const length = viewLength();
+    ui.body.replaceChildren(...lines.map(row));
     ui.pager.hidden = length <= PAGE_SIZE;
     const which = { all: "", refused: " refused", notes: " with notes" }[state.filter];
     ui.pageRange.textContent = !length ? "" : !state.view
@@ -383,7 +409,7 @@
     $("previous-page").disabled = state.pageStart === 0;
     $("next-page").disabled = end >= length;
     offer("batch-note", state.lines ? "" : "Nothing to copy yet: no license text has been given.");
-    showSelection(false);
+    showSelection(focus);
   }
 
   function selectedRow() {
@@ -413,9 +439,9 @@
     const pageStart = position - position % PAGE_SIZE;
     if (hidden || pageStart !== state.pageStart) {
       state.pageStart = pageStart;
-      showPage();
+      return showPage(focus);
     }
-    showSelection(focus);
+    return showSelection(focus);
   }
 
   // A step of `steps` rows through the view from the selected line.
@@ -440,13 +466,13 @@
     for (const button of document.querySelectorAll("[data-filter]")) {
       button.setAttribute("aria-pressed", String(button.dataset.filter === filter));
     }
-    if (!show) return;
+    if (!show) return undefined;
     const length = viewLength();
     const position = positionOf(state.selected);
     if (position < 0 && length) state.selected = lineAtPosition(0);
     const at = Math.max(positionOf(state.selected), 0);
     state.pageStart = at - at % PAGE_SIZE;
-    showPage();
+    return showPage();
   }
 
   function showCounts() {
@@ -518,65 +544,67 @@
     return all;
   }
 
-  // Takes the input's bytes for the module to read and returns their length.
+  // The box's text as UTF-8, for the module to read; returns its length.
   function placeInput() {
-    const source = state.source;
-    if (source.bytes) {
-      input = source.bytes;
-    } else {
-      // Into room enough for any text: one pass, where encode() makes two.
-      const room = new Uint8Array(source.text.length * 3);
-      input = room.subarray(0, encoder.encodeInto(source.text, room).written);
-    }
+    // Into room enough for any text: one pass, where encode() makes two.
+    const room = new Uint8Array(state.source.text.length * 3);
+    input = room.subarray(0, encoder.encodeInto(state.source.text, room).written);
     return input.length;
   }
 
   let stop = false;  // Cancel was pressed
+  let reading = null;  // the worker reading a file
 
   // The first `most` bytes of output, up to the end of a line.
-  function shown(bytes, most) {
-    if (bytes.length <= most) return utf8.decode(bytes);
-    const end = bytes.lastIndexOf(10, most) + 1;
+  function shown(bytes, more) {
+    if (bytes.length <= SHOWN_MAX && !more) return utf8.decode(bytes);
+    const end = bytes.lastIndexOf(10, SHOWN_MAX) + 1;
     return utf8.decode(bytes.subarray(0, end)) + "\u2026 (the rest is in the download)\n";
   }
 
-  // Per line, REFUSED from hvlic-batch's JSON line (a refused line's is
-  // {"error":...}), and NOTED where the line carries a note.
-  async function classify(mine, jsonl) {
-    const flags = new Uint8Array(state.lines);
-    for (let at = 0, i = 0; at < jsonl.length; i++) {
-      if (jsonl[at + 2] === 0x65) flags[i] = REFUSED;
+  // REFUSED for the lines of hvlic-batch's JSON Lines (a refused line's is
+  // {"error":...}), from flags[from] on.
+  function refusedFlags(jsonl, flags, from) {
+    for (let at = 0, i = from; at < jsonl.length; i++) {
+      if (jsonl[at + 2] === 0x65) flags[i] |= REFUSED;
       at = jsonl.indexOf(10, at) + 1 || jsonl.length;
     }
-    const pieces = new Map();
-    let texts = 0;
-    Object.assign(state, { flags, pieces });
-    let began = performance.now();
-    for (let i = 0; i < state.lines; i++) {
-      const length = state.index[2 * i + 1];
+  }
+
+  // Lines [from, to): NOTED where a line carries a note, and the texts
+  // wrapped over lines that begin there, into state.pieces and runs (their
+  // first and last lines, counted from lineBase). flags holds REFUSED.
+  function classifyLines(from, to, flags, runs, lineBase = 0) {
+    const pieces = state.pieces;
+    for (let i = from; i < to; i++) {
+      const length = state.lengths[i];
       const last = pieces.has(i) || length >= TEXT_MAX ? -1 : wrappedFrom(i);
-      for (let k = i; k <= last; k++) pieces.set(k, [i, last]);
-      texts += last >= 0;
-      // A whole text that decodes carries no note but a piece's; the others
-      // are asked.
+      if (last >= 0) runs.push([lineBase + i, lineBase + last]);
+      for (let k = i; k <= last; k++) pieces.set(k, [lineBase + i, lineBase + last]);
+      // A whole text that decodes carries no note; the others are asked.
       if (pieces.has(i) || (!(flags[i] & REFUSED) && length < TEXT_MAX)) flags[i] |= NOTED;
       else if (flags[i] & REFUSED && length <= HELD_MAX) {
         const line = decodeLine(i);
         if (hints(i, line, lineNotes(line.bytes)).length) flags[i] |= NOTED;
       }
-      if (performance.now() - began > SLICE_MS) {
-        await yieldToBrowser();
-        if (mine !== walk) return false;
-        began = performance.now();
-      }
     }
+  }
+
+  function count(texts) {
     let refused = 0;
     let notes = 0;
-    for (const f of flags) { refused += f & REFUSED; notes += f >> 1; }
+    for (const f of state.flags) { refused += f & REFUSED; notes += f >> 1; }
     let refusedPieces = 0;
-    for (const i of pieces.keys()) refusedPieces += flags[i] & REFUSED;
-    state.counts = { refused, notes, pieces: pieces.size, texts, refusedPieces };
-    return true;
+    for (const i of state.pieces.keys()) refusedPieces += state.flags[i] & REFUSED;
+    state.counts = { refused, notes, pieces: state.pieces.size, texts, refusedPieces };
+  }
+
+  function showProgress(read, total, lines) {
+    ui.progress.max = Math.max(total, 1);
+    ui.progress.value = read;
+    ui.progressText.textContent = `${megabytes(read)} of ${megabytes(total)}, ` +
+      `${lines.toLocaleString("en")} lines`;
+    ui.status.textContent = `Decoding\u2026 ${lines.toLocaleString("en")} lines so far`;
   }
 
   async function run() {
@@ -584,25 +612,23 @@
     stop = false;
     document.body.dataset.state = "busy";
     ui.status.textContent = "Decoding\u2026";
-    let length;
     let notice = "";
     try {
-      length = placeInput();
+      placeInput();
     } catch (error) {
       // The encoding refuses: more than the browser gives a page.
       state.source = { text: "" };
       notice = `This input is too large for the browser to hold twice: ${error}`;
-      length = placeInput();
+      placeInput();
     }
+    const length = input.length;
     const walker = module.walk(input);
     const jsonl = [];
     const csv = [module.csvHeader()];
     const index = [];
     let lines = 0;
-    let refused = 0;
     let read = 0;
     $("run").hidden = length < LARGE_TEXT;
-    ui.progress.max = Math.max(length, 1);
     for (let done = false; !done && !stop;) {
       const began = performance.now();
       while (!done && performance.now() - began < SLICE_MS) {
@@ -611,38 +637,56 @@
         csv.push(step.csv);
         index.push(step.index);
         lines += step.lines;
-        refused += step.refused;
         done = step.done;
         if (step.lines) read = step.index[2 * step.lines - 2] + step.index[2 * step.lines - 1];
       }
       if (!done) {
-        ui.progress.value = read;
-        ui.progressText.textContent = `${megabytes(read)} of ${megabytes(length)}, ` +
-          `${lines.toLocaleString("en")} lines`;
-        ui.status.textContent = `Decoding\u2026 ${lines.toLocaleString("en")} lines so far`;
+        showProgress(read, length, lines);
         await yieldToBrowser();
         if (mine !== walk) return;
       }
     }
     const stopped = stop;
+    const pairs = concatenate(index);
+    const offsets = new Float64Array(lines);
+    const lengths = new Uint32Array(lines);
+    for (let i = 0; i < lines; i++) { offsets[i] = pairs[2 * i]; lengths[i] = pairs[2 * i + 1]; }
     Object.assign(state, {
-      inputLength: length, lines, refused, pieces: new Map(), flags: new Uint8Array(lines),
-      index: concatenate(index), jsonl: concatenate(jsonl), csv: concatenate(csv),
+      inputLength: length, lines, offsets, lengths, held: null, pieces: new Map(),
+      flags: new Uint8Array(lines), jsonl: concatenate(jsonl), csv: concatenate(csv), more: false,
     });
+    refusedFlags(state.jsonl, state.flags, 0);
     ui.status.textContent = `Looking for notes\u2026 ${lines.toLocaleString("en")} lines`;
-    if (!(await classify(mine, state.jsonl))) return;
+    const runs = [];
+    for (let i = 0; i < lines; i += 1000) {
+      const began = performance.now();
+      for (; i < lines && performance.now() - began < SLICE_MS; i += 1000) {
+        classifyLines(i, Math.min(i + 1000, lines), state.flags, runs);
+      }
+      if (i < lines) {
+        await yieldToBrowser();
+        if (mine !== walk) return;
+      }
+    }
+    await finish(runs.length, stopped, read, notice);
+  }
+
+  // Shows what a run found: the counts, the page of rows, the status line.
+  async function finish(texts, stopped, read, notice = "") {
+    count(texts);
     $("run").hidden = true;
-    ui.jsonl.textContent = shown(state.jsonl, SHOWN_MAX);
-    ui.csv.textContent = shown(state.csv, SHOWN_MAX);
+    ui.jsonl.textContent = shown(state.jsonl, state.more);
+    ui.csv.textContent = shown(state.csv, state.more);
+    const { lines, inputLength: length } = state;
     state.selected = Math.min(state.selected, Math.max(lines - 1, 0));
-    document.body.dataset.state = "ready";
     showCounts();
-    setFilter(state.filter);
-    const { pieces, texts, refusedPieces } = state.counts;
-    refused -= refusedPieces;
+    await setFilter(state.filter);
+    document.body.dataset.state = "ready";
+    const { pieces, refusedPieces } = state.counts;
+    const refused = state.counts.refused - refusedPieces;
     const from = state.source.name ? `${state.source.name} (${length} bytes): ` : "";
     const whole = stopped ? `Stopped after ${megabytes(read)} of ${megabytes(length)}: ` : "";
-    ui.status.textContent = notice || lines === 0 ? notice : `${whole}${from}` +
+    ui.status.textContent = notice || lines === 0 ? whole + notice : `${whole}${from}` +
       `${lines.toLocaleString("en")} line${lines === 1 ? "" : "s"}, ` +
       `${(lines - refused - pieces).toLocaleString("en")} decoded, ${refused.toLocaleString("en")} refused` +
       (pieces ? `, ${pieces.toLocaleString("en")} pieces of ${plural(texts, "wrapped license text")}` : "") +
@@ -651,11 +695,203 @@
 
   const megabytes = (n) => `${(n / 1e6).toFixed(1)} MB`;
 
+  // A worker made from this script, on a job (see work below).
+  function startWorker(job) {
+    const url = URL.createObjectURL(new Blob([ownScript], { type: "text/javascript" }));
+    const worker = new Worker(url);
+    worker.postMessage({ ...job, moduleText: $("module").textContent.trim() });
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+    return worker;
+  }
+
+  // Room for n more items in a typed array that grows by doubling.
+  function room(array, used, n) {
+    if (used + n <= array.length) return array;
+    const larger = new array.constructor(Math.max(used + n, 2 * array.length, 1024));
+    larger.set(array.subarray(0, used));
+    return larger;
+  }
+
+  // Reads a file as a stream in a worker, which sends a few bytes a line
+  // (offset, length, flags) and the texts wrapped over lines; the page keeps
+  // those and reads a page of rows from the file when it shows them.
+  function readFile(file) {
+    const mine = ++walk;
+    reading?.terminate();
+    document.body.dataset.state = "busy";
+    ui.input.value = "";
+    fitBox();
+    Object.assign(state, {
+      source: { file, name: file.name }, inputLength: file.size, lines: 0, held: null,
+      offsets: new Float64Array(0), lengths: new Uint32Array(0), flags: new Uint8Array(0),
+      pieces: new Map(), jsonl: new Uint8Array(0), csv: new Uint8Array(0), more: false,
+    });
+    input = new Uint8Array(0);
+    let texts = 0;
+    let read = 0;
+    $("run").hidden = false;
+    showProgress(0, file.size, 0);
+    const worker = reading = startWorker({ file, kind: "lines" });
+    const end = (stopped, notice) => {
+      worker.terminate();
+      if (reading === worker) reading = null;
+      if (mine !== walk) return;
+      for (const key of ["offsets", "lengths", "flags"]) state[key] = state[key].subarray(0, state.lines);
+      finish(texts, stopped, read, notice);
+    };
+    worker.cancel = () => end(true);
+    worker.onmessage = ({ data }) => {
+      if (mine !== walk) return;
+      if (data.error) { end(false, `${file.name} could not be read: ${data.error}`); return; }
+      const n = data.lengths.length;
+      const used = state.lines;
+      state.offsets = room(state.offsets, used, n);
+      state.lengths = room(state.lengths, used, n);
+      state.flags = room(state.flags, used, n);
+      state.offsets.set(data.offsets, used);
+      state.lengths.set(data.lengths, used);
+      state.flags.set(data.flags, used);
+      state.lines += n;
+      for (const [first, last] of data.runs) {
+        for (let k = first; k <= last; k++) state.pieces.set(k, [first, last]);
+      }
+      texts += data.runs.length;
+      read = data.read;
+      showProgress(read, file.size, state.lines);
+      if (data.done) {
+        Object.assign(state, { jsonl: data.jsonl, csv: data.csv, more: data.more });
+        end(false);
+      }
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      end(false, `${file.name} could not be read: ${event.message}`);
+    };
+  }
+
+  // ---- The worker ----
+
+  // In the worker: reads job.file as a stream, PIECE bytes or more at a
+  // time, each up to its last LF, through the module's walk. For the job
+  // "lines", posts per piece the offset, length and flags of each line and
+  // the wrapped texts found; a line's notes may look at the lines after it,
+  // so the last PIECES_MAX - 1 lines of a piece wait for the next. For
+  // "jsonl" and "csv", posts hvlic-batch's output as one Blob, gathered from
+  // the module's output as it comes.
+  async function work(job) {
+    module = (await hvlicOpen(job.moduleText)).internal;
+    const lines = job.kind === "lines";
+    const reader = job.file.stream().getReader();
+    let carry = new Uint8Array(0);
+    let base = 0;  // where in the file carry begins
+    const output = { blob: new Blob([]), parts: job.kind === "csv" ? [module.csvHeader()] : [], size: 0 };
+    const head = { jsonl: [], csv: [module.csvHeader()], size: 0, more: false };
+    // The lines waiting for the next piece: their bytes as held, offsets in
+    // the file, lengths, flags, and the wrapped texts they belong to.
+    let tail = { bytes: [], offsets: [], lengths: [], flags: [], pieces: [] };
+    let lineBase = 0;  // number of the first line waiting
+    for (let done = false; !done;) {
+      const chunks = [carry];
+      let size = carry.length;
+      // carry holds no LF: a line longer than a piece is read on to its end.
+      for (let lf = false; !done && (size < PIECE || !lf);) {
+        const next = await reader.read();
+        if (next.done) done = true;
+        else {
+          chunks.push(next.value);
+          size += next.value.length;
+          lf = lf || next.value.includes(10);
+        }
+      }
+      const data = concatenate(chunks);
+      const end = done ? data.length : data.lastIndexOf(10) + 1;
+      const piece = data.subarray(0, end);
+      carry = data.slice(end);
+      const walker = module.walk(piece);
+      const jsonl = [];
+      const index = [];
+      for (let more = piece.length > 0; more;) {
+        const step = walker.step(job.kind !== "csv", job.kind === "csv" || (lines && !head.more), lines);
+        if (lines) {
+          jsonl.push(step.jsonl);
+          index.push(step.index);
+          for (const kind of ["jsonl", "csv"]) {
+            if (head.more || !step[kind].length) continue;
+            head[kind].push(step[kind]);
+            head.size += step[kind].length;
+            head.more = head.size > 2 * SHOWN_MAX;
+          }
+        } else {
+          output.parts.push(job.kind === "csv" ? step.csv : step.jsonl);
+          output.size += output.parts.at(-1).length;
+          if (output.size > 16 * PIECE) {
+            output.blob = new Blob([output.blob, ...output.parts]);
+            output.parts = [];
+            output.size = 0;
+          }
+        }
+        more = !step.done;
+      }
+      if (lines) {
+        // The waiting lines, then the piece's.
+        const pairs = concatenate(index);
+        const n = pairs.length / 2;
+        const waiting = tail.lengths.length;
+        const before = concatenate([new Uint8Array(0), ...tail.bytes]);
+        input = concatenate([before, piece]);
+        state.lines = waiting + n;
+        state.offsets = new Float64Array(state.lines);
+        state.lengths = new Uint32Array(state.lines);
+        state.flags = new Uint8Array(state.lines);
+        state.held = null;
+        state.pieces = new Map();
+        const fileOffsets = new Float64Array(state.lines);
+        for (let k = 0, at = 0; k < waiting; k++) {
+          state.offsets[k] = at;
+          at += tail.bytes[k].length;
+          state.lengths[k] = tail.lengths[k];
+          state.flags[k] = tail.flags[k];
+          fileOffsets[k] = tail.offsets[k];
+          if (tail.pieces[k]) state.pieces.set(k, tail.pieces[k]);
+        }
+        for (let k = 0; k < n; k++) {
+          state.offsets[waiting + k] = before.length + pairs[2 * k];
+          state.lengths[waiting + k] = pairs[2 * k + 1];
+          fileOffsets[waiting + k] = base + pairs[2 * k];
+        }
+        refusedFlags(concatenate(jsonl), state.flags, waiting);
+        const ready = done ? state.lines : Math.max(state.lines - (PIECES_MAX - 1), 0);
+        const runs = [];
+        classifyLines(0, ready, state.flags, runs, lineBase);
+        tail = { bytes: [], offsets: [], lengths: [], flags: [], pieces: [] };
+        for (let k = ready; k < state.lines; k++) {
+          tail.bytes.push(lineAt(k).bytes);
+          tail.offsets.push(fileOffsets[k]);
+          tail.lengths.push(state.lengths[k]);
+          tail.flags.push(state.flags[k]);
+          tail.pieces.push(state.pieces.get(k));
+        }
+        lineBase += ready;
+        const message = {
+          offsets: fileOffsets.slice(0, ready), lengths: state.lengths.slice(0, ready),
+          flags: state.flags.slice(0, ready), runs, read: base + end, done,
+        };
+        if (done) {
+          Object.assign(message, { jsonl: concatenate(head.jsonl), csv: concatenate(head.csv),
+                                   more: head.more });
+        }
+        postMessage(message, [message.offsets.buffer, message.lengths.buffer, message.flags.buffer]);
+      }
+      base += end;
+    }
+    if (!lines) postMessage({ blob: new Blob([output.blob, ...output.parts]) });
+  }
+
   // Joins the pieces of a wrapped text in the text box into one line.
   function join(i) {
     const [first, last] = state.pieces.get(i);
-    const begin = state.index[2 * first];
-    const end = state.index[2 * last] + state.index[2 * last + 1];
+    const begin = state.offsets[first];
+    const end = state.offsets[last] + state.lengths[last];
     const cores = [];
     for (let k = first; k <= last; k++) cores.push(trimmed(lineAt(k).bytes));
     const text = utf8.decode(input.subarray(0, begin)) + utf8.decode(concatenate(cores)) +
@@ -681,6 +917,8 @@
   }
 
   function readText(text) {
+    reading?.terminate();
+    reading = null;
     fitBox();
     state.source = { text };
     run();
@@ -698,21 +936,6 @@
     fitBox(before.length + text.length + after.length);
     box.value = before + text + after;
     readText(box.value);
-  }
-
-  function readFile(file) {
-    walk++;
-    document.body.dataset.state = "busy";
-    file.arrayBuffer().then((buffer) => {
-      const bytes = new Uint8Array(buffer);
-      state.source = { bytes, name: file.name };
-      ui.input.value = "";
-      fitBox();
-      run();
-    }, () => {
-      ui.status.textContent = `${file.name} could not be read.`;
-      document.body.dataset.state = "ready";
-    });
   }
 
   // ---- Copy and download ----
@@ -742,6 +965,26 @@
     const copied = document.execCommand("copy");
     holder.remove();
     (copied ? done : refused)();
+  }
+
+  // hvlic-batch's output for all lines: at hand, or for a large file
+  // written again by a worker, straight into a Blob.
+  function downloadBatch(kind, name, type) {
+    if (!state.more) {
+      download(state[kind], name, type);
+      return;
+    }
+    const button = $(`download-${kind}`);
+    button.disabled = true;
+    const worker = startWorker({ file: state.source.file, kind });
+    const said = $(`copy-${kind}-done`);
+    said.textContent = `Writing ${name}\u2026`;
+    worker.onmessage = ({ data }) => {
+      worker.terminate();
+      button.disabled = false;
+      said.textContent = data.error ? `${name} could not be written: ${data.error}` : "";
+      if (data.blob) download(data.blob, name, type);
+    };
   }
 
   function download(bytes, name, type) {
@@ -832,7 +1075,10 @@
         event.preventDefault();
       }
     });
-    $("cancel").addEventListener("click", () => { stop = true; });
+    $("cancel").addEventListener("click", () => {
+      stop = true;
+      reading?.cancel();
+    });
     ui.goToLine.addEventListener("change", () => {
       const wanted = Number(ui.goToLine.value);
       if (Number.isInteger(wanted) && wanted >= 1) select(wanted - 1, true);
@@ -844,13 +1090,19 @@
     $("copy-form").addEventListener("click", () => copy(ui.form.textContent, "hvlic output", "copy-form"));
     $("download-form").addEventListener("click", () =>
       download(shownForm, formName(), FORMS[Number(ui.formNumber.value)].type));
-    $("copy-jsonl").addEventListener("click", () => copy(utf8.decode(state.jsonl), "JSON Lines", "copy-jsonl"));
+    $("copy-jsonl").addEventListener("click", () => copy(shown(state.jsonl, state.more),
+      state.more ? "The JSON Lines shown" : "JSON Lines", "copy-jsonl"));
     $("download-jsonl").addEventListener("click", () =>
-      download(state.jsonl, "hvlic.jsonl", "application/jsonl"));
-    $("copy-csv").addEventListener("click", () => copy(utf8.decode(state.csv), "CSV", "copy-csv"));
-    $("download-csv").addEventListener("click", () => download(state.csv, "hvlic.csv", "text/csv"));
+      downloadBatch("jsonl", "hvlic.jsonl", "application/jsonl"));
+    $("copy-csv").addEventListener("click", () => copy(shown(state.csv, state.more),
+      state.more ? "The CSV shown" : "CSV", "copy-csv"));
+    $("download-csv").addEventListener("click", () => downloadBatch("csv", "hvlic.csv", "text/csv"));
   }
 
+  if (!inPage) {
+    self.onmessage = ({ data }) => work(data).catch((error) => postMessage({ error: String(error) }));
+    return;
+  }
   loadModule().then(() => {
     $("version").textContent = module.version;
     listen();

@@ -37,19 +37,31 @@ function offered() {
 // The bytes that a download button would save, caught before any download;
 // null from a disabled button.
 async function downloaded(button) {
+  const blob = await downloadedBlob(button);
+  return blob && toBase64(new Uint8Array(await blob.arrayBuffer()));
+}
+
+async function downloadedBlob(button) {
   if (document.getElementById(button).disabled) return null;
   const create = URL.createObjectURL;
   const click = HTMLAnchorElement.prototype.click;
   let blob = null;
-  URL.createObjectURL = (b) => { blob = b; return "about:blank"; };
+  // The page's own worker script goes through; the download is caught.
+  URL.createObjectURL = (b) => {
+    if (b.type === "text/javascript") return create.call(URL, b);
+    blob = b;
+    return "about:blank";
+  };
   HTMLAnchorElement.prototype.click = () => {};
   try {
     document.getElementById(button).click();
+    // A large file's output is written by a worker first.
+    for (let i = 0; !blob && i < 6000; i++) await new Promise((resume) => setTimeout(resume, 50));
   } finally {
     URL.createObjectURL = create;
     HTMLAnchorElement.prototype.click = click;
   }
-  return toBase64(new Uint8Array(await blob.arrayBuffer()));
+  return blob;
 }
 
 async function feed(testCase) {
