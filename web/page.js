@@ -13,6 +13,7 @@
   // stands still.
   const LARGE_TEXT = 1 << 20;
   const SHOWN_MAX = 4 << 20;  // bytes of JSON Lines and CSV shown in the page
+  const HEAD_MAX = 1 << 19;   // bytes of both that a file's worker sends for it
   const DATE_LIMIT = 8640000000000n;  // seconds that a Date still holds
   const FORMS = [
     { suffix: "txt", type: "text/plain" },
@@ -49,7 +50,7 @@
     offsets: new Float64Array(0),  // where each line begins in the input
     lengths: new Uint32Array(0),   // and its length, without LF and dropped CR
     held: null,  // for a file: line -> its bytes (HELD_MAX at most), for the page's rows
-    // hvlic-batch's output, or for a file its first SHOWN_MAX bytes (`more`)
+    // hvlic-batch's output, or for a large file its first lines (`more`)
     jsonl: new Uint8Array(0),
     csv: new Uint8Array(0),
     more: false,
@@ -157,7 +158,7 @@
     return -1;
   }
 
-  const plural = (n, word) => `${n} ${word}${n === 1 ? "" : "s"}`;
+  const plural = (n, word) => `${n.toLocaleString("en")} ${word}${n === 1 ? "" : "s"}`;
 
   // What may have gone wrong with line i beyond its verdict, as [key, text,
   // a button's label] lists: a text cut short, split over two lines, or carrying characters
@@ -386,11 +387,27 @@
     if (!state.source.file) return drawPage(lines, end, focus);
     const mine = ++pageLoads;
     const { file } = state.source;
+    const { offsets, lengths } = state;
+    // Lines near each other are read in one slice of the file.
+    const parts = [];
+    for (const i of lines) {
+      const start = offsets[i];
+      const end = start + Math.min(lengths[i], HELD_MAX);
+      const last = parts.at(-1);
+      if (last && start - last.end < 1 << 16) {
+        last.end = end;
+        last.lines.push(i);
+      } else {
+        parts.push({ start, end, lines: [i] });
+      }
+    }
     const held = new Map();
-    return Promise.all(lines.map(async (i) => {
-      const start = state.offsets[i];
-      const part = file.slice(start, start + Math.min(state.lengths[i], HELD_MAX));
-      held.set(i, new Uint8Array(await part.arrayBuffer()));
+    return Promise.all(parts.map(async (part) => {
+      const bytes = new Uint8Array(await file.slice(part.start, part.end).arrayBuffer());
+      for (const i of part.lines) {
+        const at = offsets[i] - part.start;
+        held.set(i, bytes.subarray(at, at + Math.min(lengths[i], HELD_MAX)));
+      }
     })).then(() => {
       if (mine !== pageLoads) return;
       state.held = held;
@@ -555,10 +572,11 @@
   let stop = false;  // Cancel was pressed
   let reading = null;  // the worker reading a file
 
-  // The first `most` bytes of output, up to the end of a line.
+  // Output for the page: whole, or its first lines when it is long or only
+  // its head is at hand (more).
   function shown(bytes, more) {
     if (bytes.length <= SHOWN_MAX && !more) return utf8.decode(bytes);
-    const end = bytes.lastIndexOf(10, SHOWN_MAX) + 1;
+    const end = bytes.lastIndexOf(10, Math.min(SHOWN_MAX, bytes.length - 1)) + 1;
     return utf8.decode(bytes.subarray(0, end)) + "\u2026 (the rest is in the download)\n";
   }
 
@@ -593,7 +611,11 @@
   function count(texts) {
     let refused = 0;
     let notes = 0;
-    for (const f of state.flags) { refused += f & REFUSED; notes += f >> 1; }
+    const { flags } = state;
+    for (let i = 0; i < flags.length; i++) {
+      refused += flags[i] & REFUSED;
+      notes += flags[i] >> 1;
+    }
     let refusedPieces = 0;
     for (const i of state.pieces.keys()) refusedPieces += state.flags[i] & REFUSED;
     state.counts = { refused, notes, pieces: state.pieces.size, texts, refusedPieces };
@@ -819,7 +841,7 @@
             if (head.more || !step[kind].length) continue;
             head[kind].push(step[kind]);
             head.size += step[kind].length;
-            head.more = head.size > 2 * SHOWN_MAX;
+            head.more = head.size > HEAD_MAX;
           }
         } else {
           output.parts.push(job.kind === "csv" ? step.csv : step.jsonl);

@@ -431,6 +431,95 @@ def audit(driver, state):
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
 
+# A block of 100 lines: whole texts, refused lines, a short text and a text
+# wrapped over three lines; 10,000 of them make 1,000,000 lines of 208 MB,
+# read in pieces of a mebibyte, so that some wraps straddle two pieces.
+BIG_BLOCK = [SAMPLE] * 90 + [HOSTILE] * 3 + [b"AAAA", b"ABCDE", b"ABC=", b"",
+                                             SAMPLE[:76], SAMPLE[76:152], SAMPLE[152:]]
+BIG_REPEATS = 10_000
+BIG_STATUS = ("1,000,000 lines, 940,000 decoded, 30,000 refused, "
+              "30,000 pieces of 10,000 wrapped license texts.")
+
+
+def big_file(driver, page):
+    """The file through the file input: progress moves, Cancel stops the run
+    at once and leaves the page usable; a second run completes, with the
+    counts, the filter, next problem, and a JSON Lines download byte-equal to
+    hvlic-batch's output. No task of the page's main thread takes over 200 ms
+    meanwhile (the browser's long-task timing)."""
+    import hashlib
+    from selenium.webdriver.common.by import By
+
+    data = (b"\n".join(BIG_BLOCK) + b"\n") * BIG_REPEATS
+    with tempfile.TemporaryDirectory() as tmp:
+        path = Path(tmp, "licenses.txt")
+        path.write_bytes(data)
+        want = hashlib.sha256(run(BATCH, ["--format=jsonl"], data)).hexdigest()
+        del data
+        driver.set_script_timeout(600)
+        driver.get(page)
+        driver.execute_script(f"{HARNESS}\nreturn settled();")
+        driver.execute_script("""
+            window.longTasks = [];
+            new PerformanceObserver((list) => {
+              for (const e of list.getEntries()) longTasks.push(Math.round(e.duration));
+            }).observe({ type: "longtask" });""")
+        state = "return [document.body.dataset.state, document.getElementById('progress').value," \
+                " document.getElementById('status').textContent]"
+
+        def wait(until, seconds):
+            deadline = time.monotonic() + seconds
+            seen = driver.execute_script(state)
+            while not until(seen) and time.monotonic() < deadline:
+                time.sleep(0.05)
+                seen = driver.execute_script(state)
+            return seen
+
+        driver.find_element(By.ID, "file").send_keys(str(path))
+        seen = wait(lambda s: s[1] > 20_000_000, 300)
+        driver.find_element(By.ID, "cancel").click()
+        stopped = driver.execute_script(state)
+        check(stopped[0] == "ready" and stopped[2].startswith("Stopped after"),
+              f"chromium: big file: Cancel left {stopped} (progress was at {seen[1]})")
+        rows = driver.execute_script("return document.querySelectorAll('#records tbody tr').length")
+        check(rows == ROWS_SHOWN, f"chromium: big file: {rows} rows after Cancel")
+
+        driver.execute_script("window.progressSeen = new Set(); window.watch = setInterval(() =>"
+                              " progressSeen.add(document.getElementById('progress').value), 50);")
+        driver.find_element(By.ID, "file").send_keys(str(path))
+        done = wait(lambda s: s[0] == "ready" and not s[2].startswith("Stopped"), 900)
+        moved = driver.execute_script("clearInterval(watch); return progressSeen.size")
+        check(done[2] == f"licenses.txt ({path.stat().st_size} bytes): {BIG_STATUS}",
+              f"chromium: big file: the status line says {done[2]!r}")
+        check(moved >= 3, f"chromium: big file: the progress took {moved} values")
+        long_tasks = driver.execute_script("return longTasks")
+        check(all(t <= 200 for t in long_tasks), f"chromium: big file: long tasks of {long_tasks} ms")
+        problems = driver.execute_script("""
+            const text = (e) => e.textContent;
+            const counts = Array.from(document.querySelectorAll('[data-filter]'), text);
+            document.querySelector('[data-filter="refused"]').click();
+            return new Promise((resume) => setTimeout(() => {
+              const refused = Array.from(document.querySelectorAll('#records tbody tr'), (r) => r.dataset.line);
+              document.querySelector('[data-filter="all"]').click();
+              const goTo = document.getElementById('go-to-line');
+              goTo.value = '1';
+              goTo.dispatchEvent(new Event('change'));
+              setTimeout(() => {
+                document.querySelector('[data-action="next-problem"]').click();
+                setTimeout(() => resume({ counts, refused: refused.slice(0, 3),
+                  next: document.getElementById('selected-line').textContent }), 500);
+              }, 500);
+            }, 500));""")
+        check(problems == {"counts": ["All lines (1,000,000)", "Refused (30,000)", "With notes (50,000)"],
+                           "refused": ["94", "95", "96"], "next": "94"},
+              f"chromium: big file: filter and next problem: {problems}")
+        got = driver.execute_script(f"""{HARNESS}
+            return downloadedBlob("download-jsonl").then((blob) => blob.arrayBuffer())
+              .then((bytes) => crypto.subtle.digest("SHA-256", bytes))
+              .then((hash) => Array.from(new Uint8Array(hash), (b) => b.toString(16).padStart(2, "0")).join(""));""")
+        check(got == want, "chromium: big file: the JSON Lines download differs from hvlic-batch's output")
+
+
 def emulate(driver, width, media="", scheme="light"):
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
         "width": width, "height": 900, "deviceScaleFactor": 1, "mobile": False})
@@ -536,6 +625,10 @@ def chromium(base):
         results = driver.execute_script(f"{HARNESS}\nreturn hvlicHarness(arguments[0]);",
                                         BROWSER_CASES)
         compare("chromium", results)
+        if os.environ.get("HVLIC_WEB_BIG", "1") == "1":
+            began = time.monotonic()
+            big_file(driver, page)
+            print(f"chromium: the 208 MB file in {time.monotonic() - began:.1f} s")
 
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": 640, "height": 900, "deviceScaleFactor": 1, "mobile": False})
