@@ -29,7 +29,7 @@ cmake --build "$again" >/dev/null
 cmp "$page" "$again/hvlic.html"
 echo "web: bit-identical when built again"
 
-/usr/bin/python3 - "$page" "$root/build/web/web/hvlic_page_module.wasm" <<'PY'
+/usr/bin/python3 - "$page" "$root/build/web/js/hvlic_module.wasm" <<'PY'
 import re, sys
 page, module = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
 

@@ -44,7 +44,7 @@ async function hvlicOpen(moduleText) {
   const WINDOW = 1 << 20;         // bytes of input handed over at a time
   const VERDICTS = ["OK", "EMPTY", "TOO_LONG", "NOT_GROUPS", "OUTSIDE_ALPHABET"];
   const KIND = { ascii: 0, utf8: 1, bytes: 2 };  // license_values' text kinds
-  // Offsets in page_line (web/module/page_module.cpp).
+  // Offsets in page_line (bindings/js/module/page_module.cpp).
   const LINE = { verdict: 0, position: 4, problemLength: 8, snLength: 12, packageKeyLength: 16,
                  problem: 20, sn: 84, packageKey: 117, numbers: 161, record: 293 };
   const NUMBER_NAMES = ["category", "type", "resource_unit", "available_unit", "start_time",
