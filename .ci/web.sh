@@ -81,7 +81,7 @@ consumer=$root/build/web/js-consumer
 rm -rf "$consumer"
 mkdir -p "$consumer"
 cp tests/js/package.test.mjs tests/js/consumer.cjs tests/js/consumer.ts tests/js/tsconfig.json \
-    "$consumer/"
+    tests/verdict_words.tsv "$consumer/"
 printf '{ "private": true, "type": "module" }\n' >"$consumer/package.json"
 (cd "$consumer" &&
     npm_config_cache=$consumer/.npm npm install --offline --no-audit --no-fund --loglevel=error \

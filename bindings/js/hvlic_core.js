@@ -62,7 +62,7 @@ function hvlicLayer(m) {
   const KIND = { ascii: 0, utf8: 1, bytes: 2 };  // license_values' text kinds
   // Offsets in license_values (module/license_calls.cpp) and page_line
   // (module/page_module.cpp).
-  const VALUES = { opaque: 115, reason: 179 };
+  const VALUES = { reason: 115 };
   const LINE = { verdict: 0, position: 4, problemLength: 8, snLength: 12, packageKeyLength: 16,
                  sn: 20, packageKey: 53, numbers: 97, record: 229, problem: 394 };
   const NUMBER_NAMES = ["category", "type", "resource_unit", "available_unit", "start_time",
@@ -79,10 +79,11 @@ function hvlicLayer(m) {
   // standard ways take.
   const NodeBuffer = typeof Buffer === "function" && typeof Buffer.from === "function"
     ? Buffer : null;
-  let bytes, i32, u32, u64, f64, nodeView;
+  let bytes, i32, u32, u64, f64, nodeView, textRoom;
   function views() {
     nodeView = NodeBuffer && NodeBuffer.from(m.memory.buffer);
     bytes = new Uint8Array(m.memory.buffer);
+    textRoom = bytes.subarray(at.text, at.text + 4 * TEXT_MAX);
     i32 = new Int32Array(m.memory.buffer);
     u32 = new Uint32Array(m.memory.buffer);
     u64 = new BigUint64Array(m.memory.buffer);
@@ -104,6 +105,7 @@ function hvlicLayer(m) {
     fields: take(112),   // hvlic_fields
     opaque: take(64),
     made: take(TEXT_MAX + 1),
+    text: take(4 * TEXT_MAX),  // a text of up to TEXT_MAX UTF-16 units, as UTF-8
     written: take(16),
     counts: take(16),    // hvlic_walk_counts
     output: take(OUTPUT_ROOM),
@@ -153,6 +155,9 @@ function hvlicLayer(m) {
   // the same text from a file), and returns [place, length].
   function placeText(text, name) {
     if (typeof text === "string") {
+      if (text.length <= TEXT_MAX) {
+        return [at.text, encoder.encodeInto(text, textRoom).written];
+      }
       const room = 3 * text.length;
       const p = scratch(room);
       return [p, encoder.encodeInto(text, bytes.subarray(p, p + room)).written];
@@ -200,11 +205,9 @@ function hvlicLayer(m) {
   // and hvlic's output in each form.
   class License {
     #text;
-    #opaque;
-    constructor(text, opaque, category, type, sn, resourceUnit, availableUnit, startTime,
+    constructor(text, category, type, sn, resourceUnit, availableUnit, startTime,
                 endTime, packageKey) {
       this.#text = text;
-      this.#opaque = opaque;
       this.category = category;
       this.type = type;
       this.sn = sn;
@@ -215,17 +218,24 @@ function hvlicLayer(m) {
       this.package_key = packageKey;
     }
 
-    // The record's 64-byte opaque block, a copy.
+    // The record again from the text, in page_line.
+    #record() {
+      const [p, length] = placeText(this.#text, "format");
+      m.page_decode_line(p, length, 0, at.line);
+      return at.line + LINE.record;
+    }
+
+    // The record's 64-byte opaque block, a new copy each time.
     get opaqueBlock() {
-      return this.#opaque.slice();
+      const record = this.#record();
+      return bytes.slice(record, record + 64);
     }
 
     // hvlic's output for form 0 (plain), 1 (XML) or 2 (JSON), byte for byte;
     // empty for any other form, as hvlic prints nothing then.
     format(form) {
       if (!Number.isInteger(form)) throw new RangeError("hvlic: form must be an integer (0, 1 or 2)");
-      const [p, length] = placeText(this.#text, "format");
-      m.page_decode_line(p, length, 0, at.line);
+      this.#record();
       const size = m.hvlic_format(at.line + LINE.record, form | 0, at.form, FORM_MAX);
       return bytes.slice(at.form, at.form + size);
     }
@@ -255,7 +265,6 @@ function hvlicLayer(m) {
                              verdict === "OUTSIDE_ALPHABET" ? u32[(v + 4) >> 2] : null);
     }
     return new License(typeof text === "string" ? text : new Uint8Array(text),
-      bytes.slice(v + VALUES.opaque, v + VALUES.opaque + 64),
       bytes[v + 32], bytes[v + 33], textValue(v + 38, bytes[v + 34], bytes[v + 36]),
       i32[(v + 8) >> 2], i32[(v + 12) >> 2], u64[(v + 16) >> 3], u64[(v + 24) >> 3],
       textValue(v + 71, bytes[v + 35], bytes[v + 37]));
