@@ -50,7 +50,9 @@ typedef enum hvlic_verdict {
     HVLIC_TOO_LONG = 2,         /* more than HVLIC_TEXT_MAX */
     HVLIC_NOT_GROUPS = 3,       /* length not a multiple of 4 */
     HVLIC_OUTSIDE_ALPHABET = 4, /* a character outside the alphabet, at *position */
-    HVLIC_INVALID_ARGUMENT = 5  /* a null pointer */
+    HVLIC_INVALID_ARGUMENT = 5, /* a null pointer */
+    HVLIC_SHORT = 6             /* since 1.1: decodes, but shorter than HVLIC_TEXT_MAX,
+                                   refused only under HVLIC_STRICT */
 } hvlic_verdict;
 
 /* The eight fields, in record order. */
@@ -111,6 +113,86 @@ HVLIC_API const char *hvlic_verdict_text(hvlic_verdict verdict);
 /* The library's version, "MAJOR.MINOR.PATCH", as hvlic-batch --version prints
  * it. The macros above give the version that a program was compiled with. */
 HVLIC_API const char *hvlic_version(void);
+
+/* Since 1.1 (version node HVLIC_1.1) ------------------------------------- */
+
+#define HVLIC_STRICT 1u           /* flag: a text shorter than HVLIC_TEXT_MAX is refused */
+#define HVLIC_REASON_MAX 192      /* no reason is longer, its NUL included */
+
+/* Decodes text[0, length) as hvlic_decode does; under HVLIC_STRICT in flags
+ * a text that decodes but is shorter than HVLIC_TEXT_MAX is HVLIC_SHORT (its
+ * record still filled). When reason is not null and capacity is at least
+ * HVLIC_REASON_MAX, writes why the text is refused, in the words hvlic-batch
+ * writes, and a NUL ("" for HVLIC_OK):
+ *
+ *   empty line
+ *   longer than 220 characters
+ *   length 7 is not a multiple of 4
+ *   character outside the alphabet at column 5
+ *   shorter than 220 characters
+ *
+ * each followed, when the text holds a blank or invisible character, by the
+ * first one and where it stands (columns count bytes from 1):
+ *
+ *   longer than 220 characters: U+0020 SPACE at column 221, and without it the text decodes
+ */
+HVLIC_API hvlic_verdict hvlic_check(const char *text, size_t length, unsigned flags,
+                                    hvlic_record *record, size_t *position, char *reason,
+                                    size_t capacity);
+
+/* The walk: many license texts, one per line, fed in chunks cut anywhere,
+ * written out as hvlic-batch writes them. A line ends at LF; a CR just before
+ * the LF is dropped; a last line without LF counts. */
+typedef struct hvlic_walk hvlic_walk; /* hvlic_walk_size() bytes that the caller owns */
+
+#define HVLIC_WALK_JSONL 0          /* one JSON object per line */
+#define HVLIC_WALK_CSV 1            /* one CSV row per line (CRLF) */
+#define HVLIC_WALK_ITEMS 2          /* one hvlic_walk_item per line */
+#define HVLIC_WALK_HEADER 2u        /* flag: the CSV header row first */
+#define HVLIC_WALK_STOP_REFUSED 4u  /* flag: hvlic_walk_feed returns after each refused line */
+#define HVLIC_WALK_LINE_MAX 1024    /* no line's output is longer */
+
+/* One line as HVLIC_WALK_ITEMS gives it. */
+typedef struct hvlic_walk_item {
+    uint64_t number;          /* from 1 */
+    uint64_t offset;          /* of its first byte in the whole input */
+    uint64_t length;          /* bytes, without the LF and a dropped CR */
+    int32_t verdict;          /* hvlic_verdict */
+    uint32_t position;        /* HVLIC_OUTSIDE_ALPHABET: index of the character */
+    hvlic_record record;      /* zeros for a refused line */
+    char reason[HVLIC_REASON_MAX]; /* "" for a decoded line */
+} hvlic_walk_item;
+
+typedef struct hvlic_walk_counts {
+    uint64_t lines;   /* lines written so far */
+    uint64_t refused; /* of them, refused */
+} hvlic_walk_counts;
+
+HVLIC_API size_t hvlic_walk_size(void);
+
+/* Starts a walk in memory[0, size), aligned as malloc aligns. Returns the
+ * walk, or null for null memory, a size below hvlic_walk_size(), or an
+ * unknown format or flag. */
+HVLIC_API hvlic_walk *hvlic_walk_start(void *memory, size_t size, int format, unsigned flags);
+
+/* Reads input[0, length) and writes the output of every line it completes
+ * to out[0, capacity) while room for HVLIC_WALK_LINE_MAX bytes is left.
+ * Returns the input bytes consumed (fewer than length when out is full, or
+ * after a refused line under HVLIC_WALK_STOP_REFUSED); *written gets the
+ * output's length. A line longer than a license text is refused without
+ * being held. */
+HVLIC_API size_t hvlic_walk_feed(hvlic_walk *walk, const char *input, size_t length, char *out,
+                                 size_t capacity, size_t *written);
+
+/* The end of the input: writes the last line's output (and the CSV header of
+ * an empty input). Returns 0, or -1, writing nothing, when capacity is below
+ * HVLIC_WALK_LINE_MAX. */
+HVLIC_API int hvlic_walk_end(hvlic_walk *walk, char *out, size_t capacity, size_t *written);
+
+HVLIC_API void hvlic_walk_counts(const hvlic_walk *walk, hvlic_walk_counts *counts);
+
+/* The reason of the last refused line, "" before any. */
+HVLIC_API const char *hvlic_walk_reason(const hvlic_walk *walk);
 
 #ifdef __cplusplus
 }
