@@ -107,7 +107,7 @@ function hvlicLayer(m) {
     made: take(TEXT_MAX + 1),
     text: take(4 * TEXT_MAX),  // a text of up to TEXT_MAX UTF-16 units, as UTF-8
     written: take(16),
-    counts: take(16),    // hvlic_walk_counts
+    counts: take(16),    // hvlic_walk_totals
     output: take(OUTPUT_ROOM),
     lines: take(Math.ceil(OUTPUT_ROOM / itemSize) * 16),  // walk_line
   };

@@ -547,3 +547,57 @@ test("internal.lines: each line's place and verdict, in any chunks", () => {
   pieces.push(writer.end());
   assert.deepEqual(new Uint8Array(Buffer.concat(pieces)), batch(input, "--format=csv"));
 });
+
+// ---- One vocabulary ----
+
+// tests/verdict_words.tsv (copied beside this file): every text's reason,
+// the same in every layer. Its recipes: {N} is N letters A; \t \r \\ and
+// \xNN escapes.
+function verdictWords() {
+  const textOf = (recipe) => {
+    const out = [];
+    for (const [, count, hex, escape, plain] of
+         recipe.matchAll(/\{(\d+)\}|\\x([0-9A-Fa-f]{2})|\\(.)|(.)/gsu)) {
+      if (count !== undefined) out.push(...Buffer.alloc(Number(count), 0x41));
+      else if (hex !== undefined) out.push(parseInt(hex, 16));
+      else if (escape !== undefined) out.push({ t: 9, r: 13, "\\": 92 }[escape]);
+      else out.push(...Buffer.from(plain));
+    }
+    return Uint8Array.from(out);
+  };
+  const lines = readFileSync(new URL("verdict_words.tsv", import.meta.url), "utf8").split("\n")
+    .filter((line) => line && !line.startsWith("#"));
+  assert.equal(lines[0], "text\tstrict\treason");
+  return lines.slice(1).map((line) => {
+    const [recipe, strict, reason] = line.split("\t");
+    return { recipe, text: textOf(recipe), strict: strict === "1", reason };
+  });
+}
+
+test("every refusal in the words of tests/verdict_words.tsv: decode, jsonl, the streams, the page's line", async () => {
+  const rows = verdictWords();
+  assert.ok(rows.length > 20);
+  const utf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+  for (const { recipe, text, strict, reason } of rows) {
+    const options = { strict };
+    const givens = [text];
+    try {
+      givens.push(utf8.decode(text));   // the same text as a string, where it is UTF-8
+    } catch {}
+    for (const given of givens) {
+      if (reason === "") {
+        assert.doesNotThrow(() => decode(given, options), recipe);
+      } else {
+        const error = refusedBy(() => decode(given, options), recipe);
+        assert.equal(error.message, reason, recipe);
+      }
+    }
+    const line = Buffer.concat([text, Buffer.from("\n")]);
+    const want = reason === "" ? null : reason;
+    const fromJsonl = JSON.parse(new TextDecoder().decode(jsonl(line, options))).error ?? null;
+    assert.equal(fromJsonl, want, recipe);
+    const streamedLine = await streamed(jsonlStream(options), [line.subarray(0, 1), line.subarray(1)]);
+    assert.deepEqual(streamedLine, jsonl(line, options), recipe);
+    assert.equal(hvlic.internal.line(text, text.length, options).problem, reason, recipe);
+  }
+});
