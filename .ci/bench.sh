@@ -32,3 +32,9 @@ REPS=3 ROUNDS=20 bench/c_interface.sh
 # hvlic-batch beside base64 -d and xargs hvlic, and its soak at a million
 # lines; fails when a command gave a wrong result.
 COUNT=20000 SAMPLE=100 REPS=1 RSS_RUNS=1 SOAK=1000000 bench/batch.sh
+
+# The npm package beside hvlic-batch: decode, jsonl()/csv() and the streams,
+# from the package that .ci/web.sh built; fails when an output differs.
+if [ -f build/web/js/hvlic/hvlic.js ] && command -v node >/dev/null; then
+    COUNT=20000 COUNT_DECODE=2000 ROUNDS=1 /usr/bin/python3 bench/js_package.py
+fi

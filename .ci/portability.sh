@@ -31,10 +31,10 @@ echo "== clang-tidy: source/"
 mapfile -t sources < <(git ls-files 'source/*.cpp')
 timed clang-tidy-14 -p build/clang --quiet "${sources[@]}"
 
-echo "== cppcheck: source/ and web/module/ (warning, portability, performance; 32- and 64-bit)"
+echo "== cppcheck: source/ and bindings/js/module/ (warning, portability, performance; 32- and 64-bit)"
 for platform in unix32 unix64; do
     timed cppcheck --enable=warning,portability,performance --std=c++20 --language=c++ \
         --platform="$platform" --inline-suppr --error-exitcode=1 --quiet \
-        -I source/license -I source -I source/batch source/ web/module/
+        -I source/license -I source -I source/batch source/ bindings/js/module/
 done
 echo "portability: passed"

@@ -29,7 +29,7 @@ cmake --build "$again" >/dev/null
 cmp "$page" "$again/hvlic.html"
 echo "web: bit-identical when built again"
 
-/usr/bin/python3 - "$page" "$root/build/web/web/hvlic_page_module.wasm" <<'PY'
+/usr/bin/python3 - "$page" "$root/build/web/js/hvlic_module.wasm" <<'PY'
 import re, sys
 page, module = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
 
@@ -81,7 +81,7 @@ consumer=$root/build/web/js-consumer
 rm -rf "$consumer"
 mkdir -p "$consumer"
 cp tests/js/package.test.mjs tests/js/consumer.cjs tests/js/consumer.ts tests/js/tsconfig.json \
-    "$consumer/"
+    tests/verdict_words.tsv "$consumer/"
 printf '{ "private": true, "type": "module" }\n' >"$consumer/package.json"
 (cd "$consumer" &&
     npm_config_cache=$consumer/.npm npm install --offline --no-audit --no-fund --loglevel=error \

@@ -2,11 +2,16 @@
 """The npm package hvlic against the native tools: decode() over COUNT_DECODE
 texts beside a hand-written decoder (bench/js_decode.mjs), and a file of
 COUNT license texts through jsonl() and csv() in a Node.js process (read the
-file, write the output to standard output: bench/js_jsonl.mjs) beside
-hvlic-batch on the same file, process start included, both writing to
+file, write the output to standard output: bench/js_jsonl.mjs), through
+jsonlStream() and csvStream() (bench/js_stream.mjs, the README's pipeline),
+beside hvlic-batch on the same file, process start included, all writing to
 /dev/null, and a Node.js process that reads the file and writes it back, the
-floor of any such program. The runs take turns, ROUNDS times; medians of wall time and the
-peak RSS of each process. Figures are printed, never compared.
+floor of any program that holds it whole. The runs take turns, ROUNDS
+times; medians of wall time, of user CPU time (for jsonl() and csv() the
+call's own, as process.cpuUsage gives it; for the others the whole
+process's) and of the peak RSS of each process; for the streams also the
+growth of the resident set from the import to the peak. Figures are
+printed, never compared.
 
 usage: bench/js_package.py [PACKAGE_JS [HVLIC_BATCH]]
 
@@ -35,15 +40,27 @@ shape = os.environ.get("SHAPE", "random")
 
 
 def timed(command, env=None):
-    """Wall time in ms and peak RSS in KiB of one run, output to /dev/null.
-    GNU time reads the peak RSS: a child forked from this script would count
-    the script's own memory, which Linux keeps across exec."""
-    with tempfile.NamedTemporaryFile() as rss:
+    """Wall time in ms, user CPU time in ms and peak RSS in KiB of one run,
+    output to /dev/null, and the growth of the resident set that a stream
+    run reports (KiB, or None). GNU time reads the peak RSS and CPU time: a
+    child forked from this script would count the script's own memory, which
+    Linux keeps across exec. A run of js_jsonl.mjs reports its call's own
+    CPU time, which stands for the process's."""
+    with tempfile.NamedTemporaryFile() as report:
         began = time.perf_counter()
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss.name, *command],
-                       stdout=subprocess.DEVNULL, env=env, check=False)
+        run = subprocess.run(["/usr/bin/time", "-f", "%M %U", "-o", report.name, *command],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env,
+                             check=False)
         took = (time.perf_counter() - began) * 1000
-        return took, int(Path(rss.name).read_text().split()[-1])
+        rss, user = Path(report.name).read_text().split()[-2:]
+    user_ms, growth = float(user) * 1000, None
+    for line in run.stderr.decode().splitlines():
+        if line.startswith("cpu "):
+            user_ms = float(line.split()[1])
+        elif line.startswith("rss "):
+            base, peak = (int(v) for v in line.split()[1:3])
+            growth = peak - base
+    return took, user_ms, int(rss), growth
 
 
 with tempfile.TemporaryDirectory() as folder:
@@ -58,14 +75,17 @@ with tempfile.TemporaryDirectory() as folder:
                     str(count_decode)], check=True)
 
     node = ["node", str(root / "bench/js_jsonl.mjs"), str(package), str(licenses)]
+    streams = ["node", str(root / "bench/js_stream.mjs"), str(package), str(licenses)]
     commands = {}
     for form in ("jsonl", "csv"):
         native = [str(batch), f"--format={form}", str(licenses)]
-        ours = subprocess.run([*node, form], capture_output=True, check=True).stdout
         theirs = subprocess.run(native, capture_output=True, check=False).stdout
-        assert ours == theirs, f"{form}: the package's output differs from hvlic-batch's"
+        for program in (node, streams):
+            ours = subprocess.run([*program, form], capture_output=True, check=True).stdout
+            assert ours == theirs, f"{form}: the package's output differs from hvlic-batch's"
         commands[f"hvlic-batch --format={form}"] = (native, None)
         commands[f"node: hvlic {form}()"] = ([*node, form], None)
+        commands[f"node: hvlic {form}Stream()"] = ([*streams, form], None)
         if os.environ.get("HUGE_PAGES"):
             env = dict(os.environ, GLIBC_TUNABLES="glibc.malloc.hugetlb=1")
             commands[f"node: hvlic {form}(), huge pages"] = ([*node, form], env)
@@ -79,9 +99,14 @@ with tempfile.TemporaryDirectory() as folder:
     size = licenses.stat().st_size
 print(f"{count} {shape} license texts ({size} bytes), medians of {rounds} rounds; "
       f"load average {os.getloadavg()[0]:.1f}")
-medians = {name: (statistics.median(t for t, _ in runs), statistics.median(r for _, r in runs))
+medians = {name: [statistics.median(run[k] for run in runs) if runs[0][k] is not None else None
+                  for k in range(4)]
            for name, runs in results.items()}
-for name, (took, rss) in medians.items():
+print(f"  {'':36} {'wall':>8}    {'/ batch':>7}  {'user CPU':>8}    {'/ batch':>7}  "
+      f"{'peak RSS':>9}  {'RSS growth':>10}")
+for name, (took, user, rss, growth) in medians.items():
     form = "csv" if "csv" in name else "jsonl"  # the copy is held to jsonl
-    ratio = took / medians[f"hvlic-batch --format={form}"][0]
-    print(f"  {name:36} {took:8.0f} ms  {ratio:5.2f} x hvlic-batch  peak RSS {rss / 1024:7.1f} MiB")
+    batch_took, batch_user = medians[f"hvlic-batch --format={form}"][:2]
+    grown = f"{growth / 1024:7.1f} MiB" if growth is not None else ""
+    print(f"  {name:36} {took:8.0f} ms  {took / batch_took:5.2f} x  {user:8.0f} ms  "
+          f"{user / batch_user:5.2f} x  {rss / 1024:7.1f} MiB  {grown}")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Assembles the npm package hvlic in a folder, ready for `npm pack`: the ES
 module hvlic.js (the JavaScript layer, hvlic_core.js, with the module's text
-inline and a top-level await that instantiates it), its declarations, the
+inline and a top-level await that instantiates it), the CommonJS module
+hvlic.cjs (the same, instantiated at once), their declarations, the
 package's README and package.json, and the project's LICENSE.
 
 usage: assemble_package.py SOURCE_DIR MODULE_TEXT VERSION OUTPUT_DIR
@@ -21,15 +22,24 @@ output.mkdir(parents=True, exist_ok=True)
 
 core = (here / "hvlic_core.js").read_text(encoding="utf-8")
 text = module_text.read_text(encoding="ascii")
-script = f"""// hvlic {version}: read hvlic license texts with the hvlic library, compiled
+names = "decode, jsonl, csv, jsonlStream, csvStream, make, LicenseError, version, internal"
+banner = f"""// hvlic {version}: read hvlic license texts with the hvlic library, compiled
 // to WebAssembly and embedded below. Built from hvlic_core.js and the module;
 // see README.md.
-{core}
+"""
+# The ES module also serves browsers, whose main thread compiles a module
+# of this size only asynchronously.
+script = f"""{banner}{core}
 const hvlic = await hvlicOpen("{text}");
 
-export const {{ decode, jsonl, csv, make, LicenseError, version, internal }} = hvlic;
+export const {{ {names} }} = hvlic;
 """
 (output / "hvlic.js").write_text(script, encoding="utf-8")
+common = f"""{banner}{core}
+const {{ {names} }} = hvlicOpenSync("{text}");
+module.exports = {{ {names} }};
+"""
+(output / "hvlic.cjs").write_text(common, encoding="utf-8")
 
 package = json.loads((here / "package.json").read_text(encoding="utf-8"))
 package["version"] = version

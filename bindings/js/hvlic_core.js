@@ -1,106 +1,123 @@
 "use strict";
-// hvlic's one JavaScript layer over its WebAssembly module (the library and
-// hvlic-batch's line reader and writers): it moves bytes in and out of the
+// hvlic's one JavaScript layer over its WebAssembly module (the library's C
+// interface, its walk over lines included): it moves bytes in and out of the
 // module's memory and shapes what the module returns. The npm package and
 // hvlic.html both consist of this file and the module's bytes.
 //
 // hvlicOpen(text) instantiates the module from its text (below) and resolves
-// to the API:
-// decode, jsonl, csv, make, LicenseError, version, and `internal`, the calls
-// that hvlic.html makes besides (a walk over an input with its line index, a
-// line's decoding for the table, UTF-8 sequence sizes, notes on a line).
+// to the API; hvlicOpenSync(text) does the same at once (Node.js, workers).
+// The API: decode, jsonl, csv, jsonlStream, csvStream, make, LicenseError,
+// version, and `internal`, the calls that hvlic.html makes besides (see
+// hvlicLayer's end).
 
 // The module's bytes from their text: the module in base64, or, where room
 // counts (hvlic.html), the module compressed with deflate (zlib's format) in
 // base64, which takes half the room.
-async function hvlicModuleBytes(text) {
+function hvlicBase64Bytes(text) {
   const packed = atob(text);
   const bytes = new Uint8Array(packed.length);
   for (let i = 0; i < packed.length; i++) bytes[i] = packed.charCodeAt(i);
-  if (packed.startsWith("\0asm")) return bytes;
-  const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate"));
-  const pieces = [];
-  let total = 0;
-  for (const reader = inflated.getReader(); ;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    pieces.push(value);
-    total += value.length;
-  }
-  const module = new Uint8Array(total);
-  let at = 0;
-  for (const piece of pieces) {
-    module.set(piece, at);
-    at += piece.length;
-  }
-  return module;
+  return bytes;
 }
 
-async function hvlicOpen(moduleText) {
-  const TEXT_MAX = 220;           // HVLIC_TEXT_MAX
-  const FORM_MAX = 512;           // HVLIC_FORM_MAX
-  const HELD_MAX = 512;           // bytes of a line that internal.line reads at most
-  const WALK_LINES = 2048;        // lines of the index per step
-  const WINDOW = 1 << 20;         // bytes of input handed over at a time
-  const VERDICTS = ["OK", "EMPTY", "TOO_LONG", "NOT_GROUPS", "OUTSIDE_ALPHABET"];
-  const KIND = { ascii: 0, utf8: 1, bytes: 2 };  // license_values' text kinds
-  // Offsets in page_line (web/module/page_module.cpp).
-  const LINE = { verdict: 0, position: 4, problemLength: 8, snLength: 12, packageKeyLength: 16,
-                 problem: 20, sn: 84, packageKey: 117, numbers: 161, record: 293 };
-  const NUMBER_NAMES = ["category", "type", "resource_unit", "available_unit", "start_time",
-                        "end_time"];
+async function hvlicModuleBytes(text) {
+  const bytes = hvlicBase64Bytes(text);
+  if (bytes[0] === 0 && bytes[1] === 0x61 && bytes[2] === 0x73 && bytes[3] === 0x6d) return bytes;
+  const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate"));
+  return new Uint8Array(await new Response(inflated).arrayBuffer());
+}
 
-  // Whatever the module imports is answered with failure: nothing reaches it.
-  const compiled = await WebAssembly.compile(await hvlicModuleBytes(moduleText));
+// Whatever the module imports is answered with failure: nothing reaches it.
+function hvlicImports(compiled) {
   const imports = {};
   for (const wanted of WebAssembly.Module.imports(compiled)) {
     (imports[wanted.module] ??= {})[wanted.name] = () => 52;
   }
-  const m = (await WebAssembly.instantiate(compiled, imports)).exports;
+  return imports;
+}
+
+async function hvlicOpen(moduleText) {
+  const compiled = await WebAssembly.compile(await hvlicModuleBytes(moduleText));
+  return hvlicLayer((await WebAssembly.instantiate(compiled, hvlicImports(compiled))).exports);
+}
+
+// For a module in plain base64 only; synchronous compilation of a module this
+// size is refused on a browser's main thread, allowed in Node.js and workers.
+function hvlicOpenSync(moduleText) {
+  const compiled = new WebAssembly.Module(hvlicBase64Bytes(moduleText));
+  return hvlicLayer(new WebAssembly.Instance(compiled, hvlicImports(compiled)).exports);
+}
+
+function hvlicLayer(m) {
+  const TEXT_MAX = 220;           // HVLIC_TEXT_MAX
+  const FORM_MAX = 512;           // HVLIC_FORM_MAX
+  const STRICT = 1;               // HVLIC_STRICT
+  const WALK = { jsonl: 0, csv: 1, items: 2, header: 2 };  // HVLIC_WALK_*
+  const LINE_MAX = 1024;          // HVLIC_WALK_LINE_MAX
+  const INPUT_ROOM = 1 << 18;     // bytes of input handed to the walk at a time
+  const OUTPUT_ROOM = 1 << 19;    // bytes of output the walk writes at a time
+  const HELD_MAX = 512;           // bytes of a line that internal.notes reads at most
+  const VERDICTS = ["OK", "EMPTY", "TOO_LONG", "NOT_GROUPS", "OUTSIDE_ALPHABET",
+                    "INVALID_ARGUMENT", "SHORT"];
+  const KIND = { ascii: 0, utf8: 1, bytes: 2 };  // license_values' text kinds
+  // Offsets in license_values (module/license_calls.cpp) and page_line
+  // (module/page_module.cpp).
+  const VALUES = { reason: 115 };
+  const LINE = { verdict: 0, position: 4, problemLength: 8, snLength: 12, packageKeyLength: 16,
+                 sn: 20, packageKey: 53, numbers: 97, record: 229, problem: 394 };
+  const NUMBER_NAMES = ["category", "type", "resource_unit", "available_unit", "start_time",
+                        "end_time"];
+
   // A byte-order mark at the start of a text field is part of its text.
   const utf8 = new TextDecoder("utf-8", { ignoreBOM: true });
   const encoder = new TextEncoder();
 
-  // ---- Memory: fixed places above __heap_base, the input window last ----
+  // ---- Memory: fixed places above __heap_base, walks' states as they come,
+  // and last the scratch area, used within one call and grown as needed ----
 
   // Node's Buffer makes a short string of bytes in half the time that the
   // standard ways take.
   const NodeBuffer = typeof Buffer === "function" && typeof Buffer.from === "function"
     ? Buffer : null;
-  let bytes, i32, u32, u64, textRoom, nodeView;
+  let bytes, i32, u32, u64, f64, nodeView, textRoom;
   function views() {
     nodeView = NodeBuffer && NodeBuffer.from(m.memory.buffer);
     bytes = new Uint8Array(m.memory.buffer);
-    textRoom = bytes.subarray(at.text, at.text + 3 * TEXT_MAX);
+    textRoom = bytes.subarray(at.text, at.text + 4 * TEXT_MAX);
     i32 = new Int32Array(m.memory.buffer);
     u32 = new Uint32Array(m.memory.buffer);
     u64 = new BigUint64Array(m.memory.buffer);
+    f64 = new Float64Array(m.memory.buffer);
   }
   function reserve(end) {
     const have = m.memory.buffer.byteLength;
     if (end > have) m.memory.grow(Math.ceil((end - have) / 65536));
-    views();
+    if (bytes === undefined || bytes.buffer !== m.memory.buffer) views();
   }
   let next = m.__heap_base.value;
-  const take = (size) => { const at = (next + 15) & ~15; next = at + size; return at; };
-  const jsonlRoom = WALK_LINES * m.walk_jsonl_line_max();
-  const csvRoom = WALK_LINES * m.walk_csv_line_max();
+  const take = (size) => { const place = (next + 15) & ~15; next = place + size; return place; };
+  const walkSize = m.hvlic_walk_size();
+  const itemSize = m.walk_item_size();
   const at = {
     values: take(m.license_values_size()),
     line: take(m.page_line_size()),
-    text: take(2 * HELD_MAX + 16),
     form: take(FORM_MAX),
     fields: take(112),   // hvlic_fields
     opaque: take(64),
     made: take(TEXT_MAX + 1),
-    walk: take(m.walk_state_size()),
-    step: take(m.walk_step_size()),
-    jsonl: take(jsonlRoom),
-    csv: take(csvRoom),
-    index: take(WALK_LINES * 8),
-    window: take(0),
+    text: take(4 * TEXT_MAX),  // a text of up to TEXT_MAX UTF-16 units, as UTF-8
+    written: take(16),
+    counts: take(16),    // hvlic_walk_totals
+    output: take(OUTPUT_ROOM),
+    lines: take(Math.ceil(OUTPUT_ROOM / itemSize) * 16),  // walk_line
   };
-  reserve(at.window + WINDOW);
+  // Bytes placed for one call, after everything else.
+  function scratch(size) {
+    const place = (next + 15) & ~15;
+    reserve(place + size);
+    return place;
+  }
+  reserve(scratch(INPUT_ROOM) + INPUT_ROOM);
 
   function cString(p) {
     let end = p;
@@ -113,32 +130,52 @@ async function hvlicOpen(moduleText) {
       (ArrayBuffer.isView(value) && value[Symbol.toStringTag] === "Uint8Array");
   }
 
-  // ---- One text ----
+  // ---- Arguments ----
 
-  // Places a text of at most TEXT_MAX units: a string's UTF-16 units one
-  // byte each, every non-ASCII unit as a byte outside the alphabet.
-  function placeText(text) {
-    const length = text.length;
-    if (length > TEXT_MAX) return;
-    const p = at.text;
-    if (typeof text !== "string") {
-      bytes.set(text, p);
-      return;
+  function optionsOf(options, name) {
+    if (options === undefined) return {};
+    if (options === null || typeof options !== "object") {
+      throw new TypeError(`hvlic.${name}: options must be an object`);
     }
-    // Every unit but an ASCII one takes more than a byte in UTF-8.
-    const { read, written } = encoder.encodeInto(text, textRoom);
-    if (read === length && written === length) return;
-    for (let i = 0; i < length; i++) {
-      const c = text.charCodeAt(i);
-      bytes[p + i] = c < 0x80 ? c : 0xff;
-    }
+    return options;
   }
 
-  // Decodes the placed text into page_line: verdict, problem, numbers as
-  // text and the record.
-  function decodeLine(length) {
-    m.page_decode_line(at.text, length, at.line);
-    return u32[(at.line + LINE.verdict) >> 2];
+  function flag(options, key, name, otherwise) {
+    const value = options[key];
+    if (value === undefined) return otherwise;
+    if (typeof value !== "boolean") {
+      throw new TypeError(`hvlic.${name}: options.${key} must be a boolean`);
+    }
+    return value;
+  }
+
+  // ---- One text ----
+
+  // Places a text's bytes, a string's as its UTF-8 (as hvlic-batch reads
+  // the same text from a file), and returns [place, length].
+  function placeText(text, name) {
+    if (typeof text === "string") {
+      if (text.length <= TEXT_MAX) {
+        return [at.text, encoder.encodeInto(text, textRoom).written];
+      }
+      const room = 3 * text.length;
+      const p = scratch(room);
+      return [p, encoder.encodeInto(text, bytes.subarray(p, p + room)).written];
+    }
+    if (isBytes(text)) return [placeBytes(text), text.length];
+    throw new TypeError(`hvlic.${name}: the license text must be a string or a Uint8Array`);
+  }
+
+  function placeBytes(data) {
+    const p = scratch(data.length);
+    bytes.set(data, p);
+    return p;
+  }
+
+  function inputBytes(input, name) {
+    if (typeof input === "string") return encoder.encode(input);
+    if (isBytes(input)) return input;
+    throw new TypeError(`hvlic.${name}: the input must be a string or a Uint8Array`);
   }
 
   function textValue(p, length, kind) {
@@ -157,20 +194,19 @@ async function hvlicOpen(moduleText) {
     }
   }
 
-  function refusal(length) {
-    const verdict = decodeLine(length);
-    const p = at.line + LINE.problem;
-    const problem = utf8.decode(bytes.subarray(p, p + u32[(at.line + LINE.problemLength) >> 2]));
-    return new LicenseError(problem, VERDICTS[verdict],
-                            VERDICTS[verdict] === "OUTSIDE_ALPHABET"
-                              ? u32[(at.line + LINE.position) >> 2] : null);
+  // JSON of a text field: a string, or for bytes that are not UTF-8 the
+  // object hvlic-batch writes for them, {"hex": "..."}.
+  function jsonText(value) {
+    if (typeof value === "string") return value;
+    return { hex: Array.from(value, (b) => b.toString(16).padStart(2, "0")).join("") };
   }
 
-  // A decoded license: the eight fields, and hvlic's output in each form.
+  // A decoded license: the eight fields as own properties, the opaque block
+  // and hvlic's output in each form.
   class License {
     #text;
-    constructor(text, category, type, sn, resourceUnit, availableUnit, startTime, endTime,
-                packageKey) {
+    constructor(text, category, type, sn, resourceUnit, availableUnit, startTime,
+                endTime, packageKey) {
       this.#text = text;
       this.category = category;
       this.type = type;
@@ -182,24 +218,52 @@ async function hvlicOpen(moduleText) {
       this.package_key = packageKey;
     }
 
+    // The record again from the text, in page_line.
+    #record() {
+      const [p, length] = placeText(this.#text, "format");
+      m.page_decode_line(p, length, 0, at.line);
+      return at.line + LINE.record;
+    }
+
+    // The record's 64-byte opaque block, a new copy each time.
+    get opaqueBlock() {
+      const record = this.#record();
+      return bytes.slice(record, record + 64);
+    }
+
     // hvlic's output for form 0 (plain), 1 (XML) or 2 (JSON), byte for byte;
     // empty for any other form, as hvlic prints nothing then.
     format(form) {
       if (!Number.isInteger(form)) throw new RangeError("hvlic: form must be an integer (0, 1 or 2)");
-      placeText(this.#text);
-      decodeLine(this.#text.length);
-      const length = m.hvlic_format(at.line + LINE.record, form | 0, at.form, FORM_MAX);
-      return bytes.slice(at.form, at.form + length);
+      this.#record();
+      const size = m.hvlic_format(at.line + LINE.record, form | 0, at.form, FORM_MAX);
+      return bytes.slice(at.form, at.form + size);
+    }
+
+    // The fields for JSON.stringify: the times as decimal strings (a JSON
+    // number cannot hold every 64-bit value), a text field that is not UTF-8
+    // as {"hex": "..."}, as hvlic-batch writes it.
+    toJSON() {
+      return {
+        category: this.category, type: this.type, sn: jsonText(this.sn),
+        resource_unit: this.resource_unit, available_unit: this.available_unit,
+        start_time: String(this.start_time), end_time: String(this.end_time),
+        package_key: jsonText(this.package_key),
+      };
     }
   }
 
-  function decode(text) {
-    if (typeof text !== "string" && !isBytes(text)) {
-      throw new TypeError("hvlic.decode: the license text must be a string or a Uint8Array");
-    }
-    placeText(text);
+  function decode(text, options) {
+    const strict = flag(optionsOf(options, "decode"), "strict", "decode", false);
+    const [p, length] = placeText(text, "decode");
     const v = at.values;
-    if (m.license_decode(at.text, text.length, v) !== 0) throw refusal(text.length);
+    if (m.license_decode(p, length, strict ? STRICT : 0, v) !== 0) {
+      const verdict = VERDICTS[u32[v >> 2]];
+      // Every character before the first outside the alphabet is ASCII, so
+      // its index in the string is the same as in the bytes.
+      throw new LicenseError(cString(v + VALUES.reason), verdict,
+                             verdict === "OUTSIDE_ALPHABET" ? u32[(v + 4) >> 2] : null);
+    }
     return new License(typeof text === "string" ? text : new Uint8Array(text),
       bytes[v + 32], bytes[v + 33], textValue(v + 38, bytes[v + 34], bytes[v + 36]),
       i32[(v + 8) >> 2], i32[(v + 12) >> 2], u64[(v + 16) >> 3], u64[(v + 24) >> 3],
@@ -243,6 +307,8 @@ async function hvlicOpen(moduleText) {
     bytes.set(held, p);
   }
 
+  // The opaque block: the argument, else the fields' own (a decoded
+  // license's), else none.
   function make(fields, opaqueBlock) {
     if (fields === null || typeof fields !== "object") {
       throw new TypeError("hvlic.make: fields must be an object");
@@ -257,107 +323,96 @@ async function hvlicOpen(moduleText) {
     u64[(f + 48) >> 3] = time(fields, "start_time");
     u64[(f + 56) >> 3] = time(fields, "end_time");
     textField(fields, "package_key", 43, f + 64);
+    const block = opaqueBlock !== undefined ? opaqueBlock : fields.opaqueBlock;
     let opaque = 0;
-    if (opaqueBlock !== undefined) {
-      if (!isBytes(opaqueBlock) || opaqueBlock.length !== 64) {
-        throw fieldError("opaqueBlock", "a Uint8Array of 64 bytes");
-      }
-      bytes.set(opaqueBlock, at.opaque);
+    if (block !== undefined) {
+      if (!isBytes(block)) throw new TypeError("hvlic.make: opaqueBlock must be a Uint8Array");
+      if (block.length !== 64) throw fieldError("opaqueBlock", "64 bytes long");
+      bytes.set(block, at.opaque);
       opaque = at.opaque;
     }
     m.hvlic_make(f, opaque, at.made, TEXT_MAX + 1);
     return String.fromCharCode.apply(null, bytes.subarray(at.made, at.made + TEXT_MAX));
   }
 
-  // ---- Whole inputs ----
+  // ---- The walk over lines ----
 
-  let walks = 0;  // the newest walk; an older one can step no more
+  // States of walks no longer used, for the next walk to take. A walk that
+  // is dropped without an end returns its state when it is collected.
+  const freeStates = [];
+  const dropped = typeof FinalizationRegistry === "function"
+    ? new FinalizationRegistry((state) => freeStates.push(state)) : null;
 
-  // A walk over input (bytes). advance(jsonl, csv, index) reads the next
-  // lines and leaves in the module's memory hvlic-batch's output for them in
-  // the formats asked for, and with the index an offset and a length
-  // (without LF and dropped CR) per line, for at most WALK_LINES lines; it
-  // returns the count of lines, 0 at the end. step() does the same and
-  // returns copies: { lines, refused, jsonl, csv, index, done }. Only the
-  // newest walk may go on.
-  function walk(input) {
-    const mine = ++walks;
-    let from = 0;            // where the next window begins
-    let inWindow = false;    // the window has lines left
-
-    function placeWindow() {
-      let end = Math.min(from + WINDOW, input.length);
-      if (end < input.length) {
-        const lf = input.lastIndexOf(10, end - 1);
-        if (lf >= from) end = lf + 1;
-        else {
-          const after = input.indexOf(10, end);
-          end = after < 0 ? input.length : after + 1;
+  // A walk of the library in format WALK.jsonl, .csv or .items, with flags
+  // (HVLIC_STRICT, HVLIC_WALK_HEADER). push(data, emit) feeds bytes and
+  // calls emit(place, length) for each stretch of output in the module's
+  // memory (valid until the next call into the module); end(emit) ends the
+  // input. After end() the walk is spent.
+  function openWalk(format, flags) {
+    const state = freeStates.pop() ?? take(walkSize);
+    if (m.hvlic_walk_start(state, walkSize, format, flags) === 0) {
+      freeStates.push(state);
+      throw new Error("hvlic: the walk did not start");
+    }
+    const handle = {};
+    let open = true;
+    const walk = {
+      push(data, emit) {
+        if (!open) throw new TypeError("hvlic: the walk has ended");
+        for (let from = 0; from < data.length;) {
+          const size = Math.min(data.length - from, INPUT_ROOM);
+          const input = scratch(size);
+          bytes.set(data.subarray(from, from + size), input);
+          for (let used = 0; used < size;) {
+            const consumed = m.hvlic_walk_feed(state, input + used, size - used, at.output,
+                                               OUTPUT_ROOM, at.written);
+            const written = u32[at.written >> 2];
+            if (consumed === 0 && written === 0) throw new Error("hvlic: the walk made no progress");
+            if (written > 0) emit(at.output, written);
+            used += consumed;
+          }
+          from += size;
         }
-      }
-      reserve(at.window + end - from);
-      bytes.set(input.subarray(from, end), at.window);
-      m.walk_window(at.walk, at.window, end - from, from);
-      from = end;
-      inWindow = true;
-    }
-
-    function advance(jsonl, csv, index) {
-      if (mine !== walks) throw new Error("hvlic: a newer walk has begun");
-      for (;;) {
-        if (!inWindow) {
-          if (from >= input.length) return 0;
-          placeWindow();
-        }
-        inWindow = m.walk_lines(at.walk, jsonl ? at.jsonl : 0, jsonlRoom, csv ? at.csv : 0,
-                                csvRoom, index ? at.index : 0, WALK_LINES, at.step) === 0;
-        const lines = u32[at.step >> 2];
-        if (lines > 0) return lines;
-      }
-    }
-
-    function step(jsonl, csv, index) {
-      const lines = advance(jsonl, csv, index);
-      const s = at.step >> 2;
-      return {
-        lines,
-        refused: lines && u32[s + 1],
-        jsonl: bytes.slice(at.jsonl, at.jsonl + (jsonl && lines && u32[s + 2])),
-        csv: bytes.slice(at.csv, at.csv + (csv && lines && u32[s + 3])),
-        index: u32.slice(at.index >> 2, (at.index >> 2) + (index ? 2 * lines : 0)),
-        done: lines === 0 || (!inWindow && from >= input.length),
-      };
-    }
-    return { advance, step };
+      },
+      end(emit) {
+        if (!open) return;
+        m.hvlic_walk_end(state, at.output, OUTPUT_ROOM, at.written);
+        const written = u32[at.written >> 2];
+        if (written > 0) emit(at.output, written);
+        walk.close();
+      },
+      close() {
+        if (!open) return;
+        open = false;
+        dropped?.unregister(handle);
+        freeStates.push(state);
+      },
+      counts() {
+        m.hvlic_walk_counts(state, at.counts);
+        return { lines: Number(u64[at.counts >> 3]), refused: Number(u64[(at.counts >> 3) + 1]) };
+      },
+    };
+    dropped?.register(walk, state, handle);
+    return walk;
   }
 
-  function inputBytes(input, name) {
-    if (typeof input === "string") return encoder.encode(input);
-    if (isBytes(input)) return input;
-    throw new TypeError(`hvlic.${name}: the input must be a string or a Uint8Array`);
-  }
-
-  function csvHeader() {
-    return bytes.slice(at.csv, at.csv + m.walk_csv_header(at.csv));
+  function walkFlags(options, name, csv) {
+    let flags = flag(options, "strict", name, false) ? STRICT : 0;
+    if (csv && flag(options, "header", name, true)) flags |= WALK.header;
+    return flags;
   }
 
   // hvlic-batch's output for a whole input, gathered in one buffer that
   // grows by half when full. The result is a view of its start: a large
   // output is never copied whole once more.
-  function batch(input, name, header) {
+  function batch(input, options, name) {
     const data = inputBytes(input, name);
     const isCsv = name === "csv";
-    const place = isCsv ? at.csv : at.jsonl;
+    const walk = openWalk(isCsv ? WALK.csv : WALK.jsonl,
+                          walkFlags(optionsOf(options, name), name, isCsv));
     let out = new Uint8Array(data.length + 4096);
     let used = 0;
-    if (header) {
-      const row = csvHeader();
-      out.set(row);
-      used = row.length;
-    }
-    const walker = walk(data);
-    while (walker.advance(!isCsv, isCsv, false) > 0) {
-      const length = u32[(at.step >> 2) + (isCsv ? 3 : 2)];
+    const gather = (place, length) => {
       if (used + length > out.length) {
         const larger = new Uint8Array(Math.max(used + length, Math.ceil(out.length * 1.5)));
         larger.set(out.subarray(0, used));
@@ -365,24 +420,206 @@ async function hvlicOpen(moduleText) {
       }
       out.set(bytes.subarray(place, place + length), used);
       used += length;
+    };
+    try {
+      walk.push(data, gather);
+      walk.end(gather);
+    } finally {
+      walk.close();
     }
     return out.subarray(0, used);
   }
 
-  const jsonl = (input) => batch(input, "jsonl", false);
-  const csv = (input, { header = true } = {}) => batch(input, "csv", header);
+  const jsonl = (input, options) => batch(input, options, "jsonl");
+  const csv = (input, options) => batch(input, options, "csv");
+
+  // A chunk of a stream as bytes: bytes as they are, a string as its UTF-8.
+  // A high surrogate at a string chunk's end waits for its pair in the next.
+  function chunkReader(name) {
+    let pending = "";
+    return {
+      bytes(chunk) {
+        if (typeof chunk === "string") {
+          let text = pending + chunk;
+          pending = "";
+          const last = text.charCodeAt(text.length - 1);
+          if (last >= 0xd800 && last <= 0xdbff) {
+            pending = text.slice(-1);
+            text = text.slice(0, -1);
+          }
+          return encoder.encode(text);
+        }
+        if (pending !== "") {
+          const held = encoder.encode(pending);
+          pending = "";
+          const joined = new Uint8Array(held.length + (chunk?.byteLength ?? 0));
+          joined.set(held);
+          joined.set(this.bytes(chunk), held.length);
+          return joined;
+        }
+        if (isBytes(chunk)) return chunk;
+        if (ArrayBuffer.isView(chunk)) return new Uint8Array(chunk.buffer, chunk.byteOffset, chunk.byteLength);
+        if (chunk instanceof ArrayBuffer) return new Uint8Array(chunk);
+        throw new TypeError(`hvlic.${name}: a chunk must be a string, a Uint8Array, an ArrayBuffer or a view of one`);
+      },
+      rest: () => (pending === "" ? new Uint8Array(0) : encoder.encode(pending)),
+    };
+  }
+
+  // hvlic-batch's output as a TransformStream: bytes or strings in, in any
+  // chunks, Uint8Array chunks out, in memory bounded by the walk's buffers.
+  function stream(options, name, isCsv) {
+    const flags = walkFlags(optionsOf(options, name), name, isCsv);
+    const reader = chunkReader(name);
+    let walk = null;
+    const enqueue = (controller) => (place, length) =>
+      controller.enqueue(bytes.slice(place, place + length));
+    return new TransformStream({
+      start() {
+        walk = openWalk(isCsv ? WALK.csv : WALK.jsonl, flags);
+      },
+      transform(chunk, controller) {
+        try {
+          walk.push(reader.bytes(chunk), enqueue(controller));
+        } catch (error) {
+          walk.close();
+          throw error;
+        }
+      },
+      flush(controller) {
+        try {
+          walk.push(reader.rest(), enqueue(controller));
+          walk.end(enqueue(controller));
+        } finally {
+          walk.close();
+        }
+      },
+      cancel() {
+        walk.close();
+      },
+    });
+  }
+
+  const jsonlStream = (options) => stream(options, "jsonlStream", false);
+  const csvStream = (options) => stream(options, "csvStream", true);
 
   // ---- For hvlic.html ----
 
-  // The module's reading of one line of `length` bytes, of which `held`
-  // holds the first (all, unless it is longer than HELD_MAX): verdict,
-  // position and problem; for a decoded line sn and packageKey (bytes), the
-  // numbers as decimal text and hvlic's three forms.
-  function line(held, length) {
-    bytes.set(held.subarray(0, Math.min(held.length, HELD_MAX)), at.text);
-    const verdict = decodeLine(length);
+  // A walk that gives each line's place and reading, fed in chunks:
+  //   const lines = internal.lines({ strict });
+  //   lines.push(chunk)  -> { count, offset, length, verdict, hints } for
+  //                         the lines the chunk completes
+  //   lines.end()        -> the same for the last line without LF
+  //   lines.counts()     -> { lines, refused } so far
+  //   lines.close()      -> gives up the walk (push/end no longer work)
+  // per line: offset (Float64Array, of its first byte in the whole input),
+  // length (Uint32Array, bytes without LF and a dropped CR), verdict
+  // (Uint8Array, hvlic_verdict: 0 decoded, 1..4 refused, 6 short under
+  // strict) and hints (Uint8Array): HINT_BLANK (1) the reason names a blank
+  // or invisible character, HINT_DECODES_WITHOUT (2) and without it the text
+  // decodes. internal.line gives a line's reason in words.
+  //
+  // JSON Lines and CSV come from internal.writer(format, options), fed the
+  // same chunks: push(chunk) and end() return Uint8Array output (format
+  // "jsonl" or "csv"; options strict and, for CSV, header), or from the
+  // streams of the API. All of it works in a Worker.
+  function lines(options) {
+    const walk = openWalk(WALK.items, walkFlags(optionsOf(options, "lines"), "lines", false));
+    const reader = chunkReader("lines");
+    const found = () => {
+      let count = 0;
+      let parts = [];
+      const collect = (place, length) => {
+        const items = length / itemSize;
+        m.walk_lines_of_items(place, items, at.lines);
+        const part = { count: items, offset: new Float64Array(items), length: new Uint32Array(items),
+                       verdict: new Uint8Array(items), hints: new Uint8Array(items) };
+        for (let k = 0, p = at.lines; k < items; k++, p += 16) {
+          part.offset[k] = f64[p >> 3];
+          part.length[k] = u32[(p + 8) >> 2];
+          part.verdict[k] = bytes[p + 12];
+          part.hints[k] = bytes[p + 13];
+        }
+        parts.push(part);
+        count += items;
+      };
+      const result = () => {
+        if (parts.length === 1) return parts[0];
+        const whole = { count, offset: new Float64Array(count), length: new Uint32Array(count),
+                        verdict: new Uint8Array(count), hints: new Uint8Array(count) };
+        let k = 0;
+        for (const part of parts) {
+          for (const key of ["offset", "length", "verdict", "hints"]) whole[key].set(part[key], k);
+          k += part.count;
+        }
+        parts = [];
+        return whole;
+      };
+      return { collect, result };
+    };
+    return {
+      push(chunk) {
+        const out = found();
+        walk.push(reader.bytes(chunk), out.collect);
+        return out.result();
+      },
+      end() {
+        const out = found();
+        walk.push(reader.rest(), out.collect);
+        walk.end(out.collect);
+        return out.result();
+      },
+      counts: () => walk.counts(),
+      close: () => walk.close(),
+    };
+  }
+
+  function writer(format, options) {
+    if (format !== "jsonl" && format !== "csv") {
+      throw new TypeError('hvlic.writer: format must be "jsonl" or "csv"');
+    }
+    const isCsv = format === "csv";
+    const walk = openWalk(isCsv ? WALK.csv : WALK.jsonl,
+                          walkFlags(optionsOf(options, "writer"), "writer", isCsv));
+    const reader = chunkReader("writer");
+    const output = (feed) => {
+      const pieces = [];
+      let total = 0;
+      feed((place, length) => {
+        pieces.push(bytes.slice(place, place + length));
+        total += length;
+      });
+      if (pieces.length === 1) return pieces[0];
+      const whole = new Uint8Array(total);
+      let k = 0;
+      for (const piece of pieces) {
+        whole.set(piece, k);
+        k += piece.length;
+      }
+      return whole;
+    };
+    return {
+      push: (chunk) => output((emit) => walk.push(reader.bytes(chunk), emit)),
+      end: () => output((emit) => {
+        walk.push(reader.rest(), emit);
+        walk.end(emit);
+      }),
+      counts: () => walk.counts(),
+      close: () => walk.close(),
+    };
+  }
+
+  // The library's reading of one line, given whole (held; `length`, if
+  // given, must be held's length): verdict, position and problem (the
+  // library's reason) under options.strict; for a decoded line sn and
+  // packageKey (bytes), the numbers as decimal text and hvlic's three forms.
+  function line(held, length = held.length, options) {
+    const strict = flag(optionsOf(options, "line"), "strict", "line", false);
+    const whole = held.subarray(0, Math.min(held.length, length));
+    m.page_decode_line(placeBytes(whole), whole.length, strict ? STRICT : 0, at.line);
     const p = at.line;
     const text = (from, count) => bytes.subarray(p + from, p + from + count);
+    const verdict = u32[(p + LINE.verdict) >> 2];
     const result = {
       verdict,
       position: u32[(p + LINE.position) >> 2],
@@ -398,27 +635,86 @@ async function hvlicOpen(moduleText) {
         n += result.numbers[name].length + 1;
       }
       result.forms = [0, 1, 2].map((form) => {
-        const length = m.hvlic_format(p + LINE.record, form, at.form, FORM_MAX);
-        return bytes.slice(at.form, at.form + length);
+        const size = m.hvlic_format(p + LINE.record, form, at.form, FORM_MAX);
+        return bytes.slice(at.form, at.form + size);
       });
     }
     return result;
   }
 
+  // hvlic-batch's CSV header row.
+  function csvHeader() {
+    return writer("csv").end();
+  }
+
+  // The page's walk over a whole input held in memory: step(jsonl, csv,
+  // index) reads the next stretch of lines and returns { lines, refused,
+  // jsonl, csv, index (offset and length per line, Uint32Array), done }.
+  // Only the newest such walk may go on.
+  const STEP_BYTES = 1 << 18;
+  let walks = 0;
+  function walk(input) {
+    const mine = ++walks;
+    let from = 0;
+    const items = lines();
+    const formats = { jsonl: writer("jsonl"), csv: writer("csv", { header: false }) };
+    function step(jsonl, csv, index) {
+      if (mine !== walks) throw new Error("hvlic: a newer walk has begun");
+      const piece = input.subarray(from, Math.min(from + STEP_BYTES, input.length));
+      from += piece.length;
+      const done = from >= input.length;
+      const before = items.counts();
+      const found = done ? joinFound(items.push(piece), items.end()) : items.push(piece);
+      // Both writers read every piece, so that each stays in step.
+      const out = (name, wanted) => {
+        const w = formats[name];
+        const pushed = w.push(piece);
+        const last = done ? w.end() : new Uint8Array(0);
+        if (!wanted) return new Uint8Array(0);
+        const both = new Uint8Array(pushed.length + last.length);
+        both.set(pushed);
+        both.set(last, pushed.length);
+        return both;
+      };
+      const after = items.counts();
+      const pairs = new Uint32Array(index ? 2 * found.count : 0);
+      for (let k = 0; index && k < found.count; k++) {
+        pairs[2 * k] = found.offset[k];
+        pairs[2 * k + 1] = found.length[k];
+      }
+      return { lines: after.lines - before.lines, refused: after.refused - before.refused,
+               jsonl: out("jsonl", jsonl), csv: out("csv", csv), index: pairs, done };
+    }
+    return { step };
+  }
+
+  function joinFound(a, b) {
+    const count = a.count + b.count;
+    const whole = { count };
+    for (const [key, Type] of [["offset", Float64Array], ["length", Uint32Array],
+                               ["verdict", Uint8Array], ["hints", Uint8Array]]) {
+      whole[key] = new Type(count);
+      whole[key].set(a[key]);
+      whole[key].set(b[key], a.count);
+    }
+    return whole;
+  }
+
   // For each byte of held (at most 2 * HELD_MAX), the length of the
   // well-formed UTF-8 sequence that begins there, or 0: hvlic-batch's rule.
   function sequenceSizes(held) {
-    bytes.set(held, at.text);
-    return Array.from(held, (_, i) => m.page_utf8_sequence_size(at.text + i, held.length - i));
+    const p = placeBytes(held);
+    return Array.from(held, (_, i) => m.page_utf8_sequence_size(p + i, held.length - i));
   }
 
   // What the module notes about a line held whole (page_notes): its
   // characters, the invisible or space-like ones by name and whether it
   // decodes without them, and the fields that a short text does not reach.
   function notes(held) {
-    const p = at.text + HELD_MAX;
-    bytes.set(held, at.text);
-    m.page_line_notes(at.text, held.length, p);
+    const text = scratch(2 * HELD_MAX + 1024);
+    const p = text + HELD_MAX;
+    bytes.set(held.subarray(0, HELD_MAX), text);
+    m.page_line_notes(text, Math.min(held.length, HELD_MAX), p);
     const [characters, invisible, decodesWithout, length] = u32.subarray(p >> 2, (p >> 2) + 4);
     const [names, cut, zero] = utf8.decode(bytes.subarray(p + 16, p + 16 + length)).split("\0");
     return { characters, invisible, decodesWithout: decodesWithout === 1, names, cut, zero };
@@ -426,7 +722,7 @@ async function hvlicOpen(moduleText) {
 
   const version = cString(m.hvlic_version());
   return {
-    decode, jsonl, csv, make, LicenseError, version,
-    internal: { walk, csvHeader, line, sequenceSizes, notes, version },
+    decode, jsonl, csv, jsonlStream, csvStream, make, LicenseError, version,
+    internal: { lines, writer, line, csvHeader, walk, sequenceSizes, notes, version },
   };
 }

@@ -1,7 +1,7 @@
 // A TypeScript program against the package's declarations, checked with
 // tsc --noEmit: what a user writes compiles, and misuse does not.
-import { csv, decode, jsonl, LicenseError, make, version } from "hvlic";
-import type { License, MakeFields, Verdict } from "hvlic";
+import { csv, csvStream, decode, jsonl, jsonlStream, LicenseError, make, version } from "hvlic";
+import type { License, LicenseJSON, MakeFields, Verdict } from "hvlic";
 
 const license: License = decode("AAAA");
 const end: bigint = license.end_time;
@@ -12,6 +12,15 @@ const rows: Uint8Array = csv("AAAA\n", { header: false });
 const fields: MakeFields = { ...license, start_time: 5 };
 const text: string = make(fields, new Uint8Array(64));
 const named: string = version;
+const strictOne: License = decode("AAAA", { strict: true });
+const block: Uint8Array = strictOne.opaqueBlock;
+const again: string = make(strictOne);
+const asJson: LicenseJSON = strictOne.toJSON();
+const endText: string = asJson.end_time;
+const strictRows: Uint8Array = csv("AAAA\n", { strict: true, header: true });
+const lineStream: TransformStream<string | Uint8Array | ArrayBuffer | ArrayBufferView, Uint8Array> =
+  jsonlStream({ strict: true });
+const piped: ReadableStream<Uint8Array> = new Blob(["AAAA\n"]).stream().pipeThrough(csvStream());
 
 try {
   decode(text);
@@ -27,7 +36,12 @@ try {
 decode(5);
 // @ts-expect-error: times are bigint, not number
 const wrong: number = license.start_time;
-// @ts-expect-error: csv's options have header only
+// @ts-expect-error: csv's options have header and strict only
 csv("", { heading: false });
+// @ts-expect-error: strict is a boolean
+jsonl("", { strict: 1 });
+// @ts-expect-error: jsonl has no header
+jsonlStream({ header: false });
 
-console.log(end, sn, json, lines, rows, named, wrong);
+console.log(end, sn, json, lines, rows, named, wrong, block, again, endText, strictRows, lineStream,
+            piped);

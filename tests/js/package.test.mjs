@@ -6,13 +6,15 @@
 
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { test } from "node:test";
 
 import * as hvlic from "hvlic";
-import { decode, jsonl, csv, make, LicenseError, version } from "hvlic";
+import { decode, jsonl, csv, jsonlStream, csvStream, make, LicenseError, version } from "hvlic";
 
 const HVLIC = process.env.HVLIC;
 const BATCH = process.env.HVLIC_BATCH;
@@ -63,13 +65,17 @@ const TEXT_CASES = [
 ];
 
 function refusal(text) {
+  return refusedBy(() => decode(text), JSON.stringify(text));
+}
+
+function refusedBy(call, what = call.toString()) {
   try {
-    decode(text);
+    call();
   } catch (error) {
     assert.ok(error instanceof LicenseError);
     return error;
   }
-  assert.fail(`${JSON.stringify(text)} decoded`);
+  assert.fail(`${what} decoded`);
 }
 
 test("edge texts: fields, forms and refusals as hvlic and hvlic-batch give them", () => {
@@ -97,19 +103,28 @@ test("edge texts: fields, forms and refusals as hvlic and hvlic-batch give them"
   }
 });
 
-test("a string is judged by its UTF-16 units", () => {
-  // "\u0141" ends in the byte of "A": no unit is cut to a byte.
-  for (const [text, position] of [["AAA\u00e9", 3], ["AAA\u0141", 3], ["AA\u{1F600}", 2],
-                                  ["\uFEFFAAA", 0], ["AAAA\uD800AAA", 4]]) {
+test("a string is judged by its UTF-8 bytes, as hvlic-batch judges the same line", () => {
+  // [text, verdict, position]: a character outside ASCII takes two to four
+  // bytes, so the length that counts is the UTF-8 one.
+  const cases = [
+    ["AAA\u00e9", "NOT_GROUPS", null],                   // 5 bytes
+    ["AA\u00e9", "OUTSIDE_ALPHABET", 2],                 // 4 bytes
+    ["AA\u{1F600}AA", "OUTSIDE_ALPHABET", 2],
+    ["\uFEFFA", "OUTSIDE_ALPHABET", 0],                  // 4 bytes: a BOM kept
+    ["AAAA\uD800AAA\u00e9", "OUTSIDE_ALPHABET", 4],     // a lone surrogate is U+FFFD
+    [FULL.slice(0, 219) + "\u00e9", "TOO_LONG", null],   // 221 bytes
+    [FULL + "\u00a0", "TOO_LONG", null],
+    [" " + FULL, "TOO_LONG", null],
+    [FULL.slice(0, 216) + "\u200b", "NOT_GROUPS", null],      // 219 bytes
+  ];
+  for (const [text, verdict, position] of cases) {
     const error = refusal(text);
-    assert.equal(error.verdict, "OUTSIDE_ALPHABET", text);
-    assert.equal(error.position, position, text);
-    assert.equal(error.message, `character outside the alphabet at column ${position + 1}`);
+    assert.deepEqual([error.verdict, error.position], [verdict, position], text);
+    const line = JSON.parse(new TextDecoder().decode(batch(Buffer.from(text + "\n"))));
+    assert.equal(error.message, line.error, text);
+    const fromBytes = refusal(new TextEncoder().encode(text));
+    assert.deepEqual([fromBytes.verdict, fromBytes.message], [verdict, error.message], text);
   }
-  // 220 units, one of them outside ASCII: judged at its index, not as 221 bytes.
-  const error = refusal(FULL.slice(0, 219) + "\u00e9");
-  assert.deepEqual([error.verdict, error.position], ["OUTSIDE_ALPHABET", 219]);
-  assert.equal(refusal("\u00e9".repeat(221)).verdict, "TOO_LONG");
   assert.throws(() => decode(12), TypeError);
   assert.throws(() => decode([65, 65, 65, 65]), TypeError);
 });
@@ -245,11 +260,344 @@ test("version: hvlic_version(), the package's version", () => {
   assert.match(version, /^\d+\.\d+\.\d+$/);
   assert.equal(execFileSync(BATCH, ["--version"]).toString(), `hvlic-batch (hvlic) ${version}\n`);
   assert.deepEqual(Object.keys(hvlic).sort(),
-                   ["LicenseError", "csv", "decode", "internal", "jsonl", "make", "version"]);
+                   ["LicenseError", "csv", "csvStream", "decode", "internal", "jsonl",
+                    "jsonlStream", "make", "version"]);
 });
 
 test("a CommonJS program loads it with import()", () => {
   const here = fileURLToPath(new URL(".", import.meta.url));
   const output = execFileSync(process.execPath, ["consumer.cjs", FULL], { cwd: here });
   assert.equal(output.toString(), "HV-2026-000417 1798761600\n");
+});
+
+// ---- Many texts in chunks: the streams ----
+
+// A small seeded generator, so that a failing chunking can be run again.
+function random(seed) {
+  return () => {
+    seed = (seed + 0x6d2b79f5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+function cuts(input, next, most) {
+  const pieces = [];
+  for (let at = 0; at < input.length;) {
+    const size = 1 + Math.floor(next() * most);
+    pieces.push(input.subarray(at, at + size));
+    at += size;
+  }
+  return pieces;
+}
+
+// The stream's output for chunks, checking that every chunk out is a
+// Uint8Array.
+async function streamed(stream, chunks) {
+  const source = new ReadableStream({
+    start(controller) {
+      for (const chunk of chunks) controller.enqueue(chunk);
+      controller.close();
+    },
+  });
+  const pieces = [];
+  for await (const piece of source.pipeThrough(stream)) {
+    assert.ok(piece instanceof Uint8Array, "an output chunk is a Uint8Array");
+    pieces.push(piece);
+  }
+  return new Uint8Array(Buffer.concat(pieces));
+}
+
+// The mixed input and blanks around texts, multi-byte characters (cut in
+// two by some chunkings), a short text, and no LF at the end.
+function streamInput() {
+  return Buffer.concat([mixedInput(), Buffer.from(`\n ${FULL}\n${FULL}\u00a0\n\t${FULL.slice(0, 100)}` +
+                                                  `\n${FULL.slice(0, 120)}\r\n\u00e9\u{1F600}\n${FULL}`)]);
+}
+
+const FORMATS = [
+  ["jsonl", {}, [], jsonlStream],
+  ["jsonl", { strict: true }, ["--strict"], jsonlStream],
+  ["csv", {}, ["--format=csv"], csvStream],
+  ["csv", { header: false, strict: true }, ["--format=csv", "--no-header", "--strict"], csvStream],
+];
+
+test("streams equal hvlic-batch for every cut into two chunks and random chunkings", async () => {
+  const input = streamInput();
+  for (const [format, options, flags, makeStream] of FORMATS) {
+    const want = batch(input, ...flags);
+    const what = `${format} ${JSON.stringify(options)}`;
+    assert.deepEqual(hvlic[format](input, options), want, what);
+    assert.deepEqual(await streamed(makeStream(options), [input]), want, what);
+    for (let cut = 0; cut <= input.length; cut++) {
+      const got = await streamed(makeStream(options), [input.subarray(0, cut), input.subarray(cut)]);
+      if (Buffer.compare(got, want) !== 0) assert.fail(`${what}: cut at byte ${cut}`);
+    }
+    const next = random(23);
+    for (let round = 0; round < 40; round++) {
+      const pieces = cuts(input, next, round < 10 ? 3 : 600);
+      assert.deepEqual(await streamed(makeStream(options), pieces), want, `${what}, round ${round}`);
+    }
+    // Empty chunks, ArrayBuffers and other views are bytes too.
+    const mixed = [new Uint8Array(0), input.buffer.slice(input.byteOffset, input.byteOffset + 7),
+                   new DataView(input.buffer, input.byteOffset + 7, 5), input.subarray(12)];
+    assert.deepEqual(await streamed(makeStream(options), mixed), want, what);
+  }
+  // An empty input: nothing, or the CSV header alone.
+  assert.deepEqual(await streamed(jsonlStream(), []), new Uint8Array(0));
+  assert.deepEqual(await streamed(csvStream(), []), batch(Buffer.alloc(0), "--format=csv"));
+});
+
+test("string chunks are read as their UTF-8, a pair of surrogates cut in two kept", async () => {
+  const text = streamInput().toString("utf8") + "\n\u{1F600}AAA\uD83D";
+  const want = batch(Buffer.from(text));
+  const next = random(7);
+  for (let round = 0; round < 30; round++) {
+    const pieces = [];
+    for (let at = 0; at < text.length;) {
+      const size = 1 + Math.floor(next() * (round < 10 ? 3 : 400));
+      pieces.push(text.slice(at, at + size));
+      at += size;
+    }
+    // Strings and bytes may alternate.
+    if (round % 3 === 2) pieces[1] = Buffer.from(pieces[1]);
+    const got = await streamed(jsonlStream(), pieces);
+    assert.deepEqual(got, round % 3 === 2 ? batch(Buffer.from(pieces.map(String).join(""))) : want,
+                     `round ${round}`);
+  }
+});
+
+test("a long input through a stream in 64 KiB chunks, as a file arrives", async () => {
+  const texts = Array.from({ length: 20_000 }, (_, i) =>
+    i % 997 === 5 ? ` ${licenseText({ resource_unit: i })}` : licenseText({ sn: `HV-${i}` }));
+  const input = Buffer.concat([Buffer.from(texts.join("\r\n")), Buffer.alloc(100_000, 0x41),
+                               Buffer.from("\n" + FULL)]);
+  for (const [format, options, flags, makeStream] of FORMATS) {
+    const got = await streamed(makeStream(options), cuts(input, () => 0.99999, 65536));
+    assert.deepEqual(got, batch(input, ...flags), format);
+  }
+});
+
+// ---- One text: strict, opaque block, JSON ----
+
+test("strict refuses a text cut short, as hvlic-batch --strict, in every call", async () => {
+  for (const text of [FULL.slice(0, 216), FULL.slice(0, 120), "AAAA"]) {
+    assert.equal(decode(text).category, decode(text, { strict: false }).category);
+    const error = refusedBy(() => decode(text, { strict: true }));
+    assert.equal(error.verdict, "SHORT", text);
+    assert.equal(error.position, null);
+    const line = JSON.parse(new TextDecoder().decode(batch(Buffer.from(text + "\n"), "--strict")));
+    assert.equal(error.message, line.error);
+  }
+  assert.equal(decode(FULL, { strict: true }).sn, "HV-2026-000417");
+  // Other refusals keep their verdict under strict.
+  assert.equal(refusedBy(() => decode("AAA=", { strict: true })).verdict, "OUTSIDE_ALPHABET");
+  const input = streamInput();
+  assert.deepEqual(jsonl(input, { strict: true }), batch(input, "--strict"));
+  assert.deepEqual(csv(input, { strict: true, header: false }),
+                   batch(input, "--format=csv", "--strict", "--no-header"));
+  assert.notDeepEqual(jsonl(input, { strict: true }), jsonl(input));
+});
+
+test("opaqueBlock: decode gives it, make takes it back", () => {
+  const texts = [FULL, licenseText({ opaque: OPAQUE }), licenseText({ opaque: new Uint8Array(64).fill(255),
+    sn: Uint8Array.of(0xff, 0x41), end_time: 2n ** 64n - 1n })];
+  for (const text of texts) {
+    const license = decode(text);
+    assert.equal(make(license), text);
+    assert.equal(make({ ...license, opaqueBlock: license.opaqueBlock }), text);
+    assert.equal(license.opaqueBlock.length, 64);
+  }
+  const license = decode(texts[1]);
+  assert.deepEqual(license.opaqueBlock, OPAQUE);
+  // A copy each time: changing it changes nothing.
+  license.opaqueBlock.fill(0);
+  assert.deepEqual(license.opaqueBlock, OPAQUE);
+  // An explicit argument wins over the fields' own; the eight fields alone
+  // make zeros.
+  assert.equal(make(license, new Uint8Array(64)), licenseText());
+  assert.equal(make({ ...license }), licenseText());
+  assert.deepEqual(Object.keys(license).includes("opaqueBlock"), false);
+});
+
+test("JSON.stringify(license): hvlic-batch's JSON line, the times as decimal strings", () => {
+  for (const text of [FULL, licenseText({ start_time: 2n ** 64n - 1n, end_time: 2n ** 53n + 1n,
+                                          sn: Uint8Array.of(0xff, 0x41), package_key: 'a"\\\u00e9' })]) {
+    // hvlic-batch's line with its two times quoted.
+    const line = new TextDecoder().decode(batch(Buffer.from(text + "\n")))
+      .replace(/"(start_time|end_time)":(\d+)/g, '"$1":"$2"');
+    const written = JSON.stringify(decode(text));
+    assert.deepEqual(JSON.parse(written), JSON.parse(line));
+    assert.deepEqual(Object.keys(JSON.parse(written)), Object.keys(JSON.parse(line)));
+  }
+  assert.equal(JSON.stringify({ a: decode(FULL) }).includes('"end_time":"1798761600"'), true);
+});
+
+// ---- Wrong arguments ----
+
+test("a wrong argument is a TypeError naming it", async () => {
+  const cases = [
+    [() => csv(FULL, null), /options/],
+    [() => jsonl(FULL, 5), /options/],
+    [() => csv(FULL, "header"), /options/],
+    [() => csv(FULL, { header: "no" }), /options\.header/],
+    [() => jsonl(FULL, { strict: 1 }), /options\.strict/],
+    [() => decode(FULL, null), /options/],
+    [() => decode(FULL, { strict: "yes" }), /options\.strict/],
+    [() => decode(null), /text/],
+    [() => jsonl(undefined), /input/],
+    [() => csv([FULL]), /input/],
+    [() => jsonlStream(null), /options/],
+    [() => csvStream({ header: 0 }), /options\.header/],
+    [() => jsonlStream({ strict: null }), /options\.strict/],
+    [() => make(FULL), /fields/],
+    [() => make(decode(FULL), "x".repeat(64)), /opaqueBlock/],
+  ];
+  for (const [call, name] of cases) {
+    assert.throws(call, (error) => error instanceof TypeError && name.test(error.message),
+                  call.toString());
+  }
+  // A chunk that is no bytes errors the stream with a TypeError.
+  for (const chunk of [5, null, {}, [65]]) {
+    await assert.rejects(streamed(jsonlStream(), [Buffer.from(FULL), chunk]),
+                         (error) => error instanceof TypeError && /chunk/.test(error.message));
+  }
+  // Options as they may come: absent, empty, with unknown names.
+  assert.deepEqual(csv(FULL, {}), csv(FULL));
+  assert.deepEqual(csv(FULL, { header: undefined, other: 1 }), csv(FULL));
+});
+
+// ---- As a user loads it ----
+
+test("require() gives the API, ready, and the README's examples run as written", () => {
+  const here = fileURLToPath(new URL(".", import.meta.url));
+  const required = createRequire(import.meta.url)("hvlic");
+  assert.deepEqual(Object.keys(required).sort(), Object.keys(hvlic).sort());
+  assert.deepEqual(required.jsonl(streamInput()), jsonl(streamInput()));
+  assert.equal(required.decode(FULL).end_time, 1798761600n);
+
+  const manifest = createRequire(import.meta.url).resolve("hvlic/package.json");
+  const readme = readFileSync(join(dirname(manifest), "README.md"), "utf8");
+  const blocks = [...readme.matchAll(/```js\n([\s\S]*?)```/g)].map((match) => match[1]);
+  const common = blocks.find((block) => block.includes('require("hvlic")'));
+  const piped = blocks.find((block) => block.includes("jsonlStream()"));
+  const folder = mkdtempSync(join(tmpdir(), "hvlic-readme-"));
+  try {
+    // CommonJS: a .cjs file beside the installed package.
+    writeFileSync(join(here, "readme-example.cjs"), common);
+    const output = execFileSync(process.execPath, ["readme-example.cjs", FULL], { cwd: here });
+    const [first, second] = output.toString().split("\n");
+    assert.equal(first, "HV-2026-000417 1798761600n");
+    assert.equal(JSON.parse(second).end_time, "1798761600");
+    // The stream's five lines, on a file of mixed lines.
+    writeFileSync(join(here, "readme-stream.mjs"), piped);
+    const input = streamInput();
+    writeFileSync(join(folder, "inventory.txt"), input);
+    execFileSync(process.execPath, [join(here, "readme-stream.mjs")], { cwd: folder });
+    assert.deepEqual(new Uint8Array(readFileSync(join(folder, "licenses.jsonl"))), batch(input));
+  } finally {
+    rmSync(folder, { recursive: true });
+    rmSync(join(here, "readme-example.cjs"), { force: true });
+    rmSync(join(here, "readme-stream.mjs"), { force: true });
+  }
+  const consumer = execFileSync(process.execPath, ["consumer.cjs", FULL], { cwd: here });
+  assert.equal(consumer.toString(), "HV-2026-000417 1798761600\n");
+});
+
+// ---- The page's walk (internal) ----
+
+test("internal.lines: each line's place and verdict, in any chunks", () => {
+  const input = streamInput();
+  // The lines as hvlic-batch splits them: at LF, a CR before it dropped.
+  const want = [];
+  for (let at = 0; at <= input.length;) {
+    let end = input.indexOf(0x0a, at);
+    const last = end < 0;
+    if (last) end = input.length;
+    if (last && end === at) break;
+    const length = end - at - (!last && end > at && input[end - 1] === 0x0d ? 1 : 0);
+    want.push([at, length]);
+    at = end + 1;
+  }
+  const verdicts = new TextDecoder().decode(batch(input)).trimEnd().split("\n")
+    .map((line) => (line.startsWith('{"error"') ? 1 : 0));
+  const next = random(5);
+  for (const pieces of [[input], cuts(input, next, 2), cuts(input, next, 300)]) {
+    const lines = hvlic.internal.lines();
+    const found = [];
+    const take = (part) => {
+      for (let k = 0; k < part.count; k++) {
+        found.push([part.offset[k], part.length[k], part.verdict[k] === 0 ? 0 : 1, part.hints[k]]);
+      }
+    };
+    for (const piece of pieces) take(lines.push(piece));
+    take(lines.end());
+    assert.deepEqual(found.map(([offset, length]) => [offset, length]), want);
+    assert.deepEqual(found.map(([, , refused]) => refused), verdicts);
+    assert.deepEqual(lines.counts(), { lines: want.length,
+                                       refused: verdicts.filter((v) => v === 1).length });
+    // The blank before a text: named, and the text decodes without it.
+    const blank = want.findIndex(([offset]) => input[offset] === 0x20);
+    assert.equal(found[blank][3], 3);
+    assert.equal(found[0][3], 0);
+  }
+  const writer = hvlic.internal.writer("csv", { header: true });
+  const pieces = cuts(input, random(9), 50).map((piece) => writer.push(piece));
+  pieces.push(writer.end());
+  assert.deepEqual(new Uint8Array(Buffer.concat(pieces)), batch(input, "--format=csv"));
+});
+
+// ---- One vocabulary ----
+
+// tests/verdict_words.tsv (copied beside this file): every text's reason,
+// the same in every layer. Its recipes: {N} is N letters A; \t \r \\ and
+// \xNN escapes.
+function verdictWords() {
+  const textOf = (recipe) => {
+    const out = [];
+    for (const [, count, hex, escape, plain] of
+         recipe.matchAll(/\{(\d+)\}|\\x([0-9A-Fa-f]{2})|\\(.)|(.)/gsu)) {
+      if (count !== undefined) out.push(...Buffer.alloc(Number(count), 0x41));
+      else if (hex !== undefined) out.push(parseInt(hex, 16));
+      else if (escape !== undefined) out.push({ t: 9, r: 13, "\\": 92 }[escape]);
+      else out.push(...Buffer.from(plain));
+    }
+    return Uint8Array.from(out);
+  };
+  const lines = readFileSync(new URL("verdict_words.tsv", import.meta.url), "utf8").split("\n")
+    .filter((line) => line && !line.startsWith("#"));
+  assert.equal(lines[0], "text\tstrict\treason");
+  return lines.slice(1).map((line) => {
+    const [recipe, strict, reason] = line.split("\t");
+    return { recipe, text: textOf(recipe), strict: strict === "1", reason };
+  });
+}
+
+test("every refusal in the words of tests/verdict_words.tsv: decode, jsonl, the streams, the page's line", async () => {
+  const rows = verdictWords();
+  assert.ok(rows.length > 20);
+  const utf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+  for (const { recipe, text, strict, reason } of rows) {
+    const options = { strict };
+    const givens = [text];
+    try {
+      givens.push(utf8.decode(text));   // the same text as a string, where it is UTF-8
+    } catch {}
+    for (const given of givens) {
+      if (reason === "") {
+        assert.doesNotThrow(() => decode(given, options), recipe);
+      } else {
+        const error = refusedBy(() => decode(given, options), recipe);
+        assert.equal(error.message, reason, recipe);
+      }
+    }
+    const line = Buffer.concat([text, Buffer.from("\n")]);
+    const want = reason === "" ? null : reason;
+    const fromJsonl = JSON.parse(new TextDecoder().decode(jsonl(line, options))).error ?? null;
+    assert.equal(fromJsonl, want, recipe);
+    const streamedLine = await streamed(jsonlStream(options), [line.subarray(0, 1), line.subarray(1)]);
+    assert.deepEqual(streamedLine, jsonl(line, options), recipe);
+    assert.equal(hvlic.internal.line(text, text.length, options).problem, reason, recipe);
+  }
 });

@@ -41,6 +41,14 @@ result.fields = [license.sn, String(license.end_time), license.category];
 result.forms = [0, 1, 2].map((form) => text(license.format(form)));
 result.jsonl = text(jsonl(input));
 result.csv = text(csv(input));
+// The input in chunks of 3 bytes through the streams.
+const pieces = () => new ReadableStream({ start(controller) {
+  for (let at = 0; at < input.length; at += 3) controller.enqueue(input.slice(at, at + 3));
+  controller.close();
+} });
+const drain = async (stream) => new Uint8Array(await new Response(stream).arrayBuffer());
+result.jsonlStream = text(await drain(pieces().pipeThrough(jsonlStream())));
+result.csvStream = text(await drain(new Blob([input]).stream().pipeThrough(csvStream({ header: false }))));
 try { decode("AAA="); } catch (error) {
   result.refused = [error instanceof LicenseError, error.verdict, error.position, error.message];
 }
@@ -96,6 +104,10 @@ def main():
         (decoded(result["jsonl"]) == run(BATCH, [], INPUT), "jsonl differs from hvlic-batch's"),
         (decoded(result["csv"]) == run(BATCH, ["--format=csv"], INPUT),
          "csv differs from hvlic-batch's"),
+        (decoded(result["jsonlStream"]) == run(BATCH, [], INPUT),
+         "jsonlStream differs from hvlic-batch's"),
+        (decoded(result["csvStream"]) == run(BATCH, ["--format=csv", "--no-header"], INPUT),
+         "csvStream differs from hvlic-batch's"),
         (result["refused"] == [True, "OUTSIDE_ALPHABET", 3,
                                "character outside the alphabet at column 4"],
          f"refusal: {result['refused']}"),

@@ -1,6 +1,6 @@
-// The page's part of the WebAssembly module: one line's decoding for the
+// The page's part of the WebAssembly module: one line's reading for the
 // table, through the library's C interface, and hvlic-batch's rule for what
-// counts as text. (input_walk.cpp reads whole inputs.)
+// counts as text.
 //
 // Nothing here allocates: the script lays out every buffer in the module's
 // memory above __heap_base and passes their addresses in.
@@ -13,10 +13,8 @@
 #include "hv_license_utils.h"
 #include "hvlic.h"
 #include "module_export.h"
-#include "problem_text.h"
 #include "record_values.h"
 #include "utf8.h"
-#include "verdict_check.h"
 
 namespace {
 
@@ -25,13 +23,8 @@ struct line_verdict {
     std::size_t position;
 };
 
-// The library's verdict on one line. A line too long to hold is refused on
-// its length alone, as hvlic-batch refuses it, without its text.
+// The library's verdict on one line.
 line_verdict decode_line(const char* text, std::size_t length, hvlic_record& record) {
-    if (length > HVLIC_TEXT_MAX) {
-        record = {};
-        return {HVLIC_TOO_LONG, 0};
-    }
     line_verdict found{HVLIC_OK, 0};
     found.verdict = hvlic_decode(text, length, &record, &found.position);
     return found;
@@ -39,26 +32,26 @@ line_verdict decode_line(const char* text, std::size_t length, hvlic_record& rec
 
 }  // namespace
 
-// Of one line, for the table: the verdict, the problem text of a refused
-// line, the fields of a decoded one as text, and its record for
-// hvlic_format. The page reads it at these fixed offsets.
+// Of one line, for the table: the verdict and the library's reason, the
+// fields of a decoded line as text, and its record for hvlic_format. The
+// page reads it at these fixed offsets.
 struct page_line {
     std::uint32_t verdict;   // hvlic_verdict
     std::uint32_t position;  // HVLIC_OUTSIDE_ALPHABET: index of the character
     std::uint32_t problem_length;
     std::uint32_t sn_length;
     std::uint32_t package_key_length;
-    char problem[PROBLEM_TEXT_MAX];
     char sn[sizeof hvlic_fields{}.sn];
     char package_key[sizeof hvlic_fields{}.package_key];
     // category, type, resource_unit, available_unit, start_time and end_time
     // in decimal, each ended by a NUL.
     char numbers[6 * (NUMBER_TEXT_MAX + 2)];
     hvlic_record record;
+    char problem[HVLIC_REASON_MAX];
 };
-static_assert(offsetof(page_line, problem) == 20 && offsetof(page_line, sn) == 84 &&
-              offsetof(page_line, package_key) == 117 && offsetof(page_line, numbers) == 161 &&
-              offsetof(page_line, record) == 293);
+static_assert(offsetof(page_line, sn) == 20 && offsetof(page_line, package_key) == 53 &&
+              offsetof(page_line, numbers) == 97 && offsetof(page_line, record) == 229 &&
+              offsetof(page_line, problem) == 394);
 
 extern "C" {
 
@@ -72,15 +65,15 @@ std::size_t page_utf8_sequence_size(const unsigned char* text, std::size_t n) {
     return utf8_sequence_size(text, n);
 }
 
-// Decodes one line of `length` bytes; text holds them, or, for a line longer
-// than a license text, may hold fewer (none is read).
+// Reads one whole line of `length` bytes under flags (HVLIC_STRICT).
 MODULE_EXPORT(page_decode_line)
-void page_decode_line(const char* text, std::size_t length, page_line* out) {
-    const line_verdict found = decode_line(text, length, out->record);
-    out->verdict = static_cast<std::uint32_t>(found.verdict);
-    out->position = static_cast<std::uint32_t>(found.position);
-    out->problem_length = static_cast<std::uint32_t>(
-        write_problem_text(out->problem, text_check_of(found.verdict, found.position), length) - out->problem);
+void page_decode_line(const char* text, std::size_t length, unsigned flags, page_line* out) {
+    std::size_t position = 0;
+    const hvlic_verdict verdict = hvlic_check(text, length, flags, &out->record, &position,
+                                              out->problem, sizeof out->problem);
+    out->verdict = static_cast<std::uint32_t>(verdict);
+    out->position = static_cast<std::uint32_t>(position);
+    out->problem_length = static_cast<std::uint32_t>(std::strlen(out->problem));
     hvlic_fields fields;
     (void)hvlic_read_fields(&out->record, &fields);
     std::memcpy(out->sn, fields.sn, sizeof out->sn);
