@@ -793,21 +793,40 @@
 
   // ---- The worker ----
 
-  // In the worker: reads job.file as a stream, PIECE bytes or more at a
-  // time, each up to its last LF, through the module's walk. For the job
-  // "lines", posts per piece the offset, length and flags of each line and
-  // the wrapped texts found; a line's notes may look at the lines after it,
-  // so the last PIECES_MAX - 1 lines of a piece wait for the next. For
-  // "jsonl" and "csv", posts hvlic-batch's output as one Blob, gathered from
-  // the module's output as it comes.
+  // In the worker: reads job.file as a stream through the library's walk
+  // (the JavaScript layer's lines and writer). For "jsonl" and "csv", posts
+  // hvlic-batch's output as one Blob, gathered as it comes. For "lines",
+  // walks PIECE bytes or more at a time, each up to its last LF, and posts
+  // per piece the offset, length and flags of each line and the wrapped
+  // texts found, with the first HEAD_MAX bytes of output at the end. A
+  // line's notes may look at the lines after it, so the last
+  // PIECES_MAX - 1 lines of a piece wait for the next.
   async function work(job) {
     module = (await hvlicOpen(job.moduleText)).internal;
-    const lines = job.kind === "lines";
     const reader = job.file.stream().getReader();
+    if (job.kind !== "lines") {
+      const writer = module.writer(job.kind);
+      let blob = new Blob([]);
+      let parts = [];
+      let size = 0;
+      const keep = (output) => {
+        parts.push(output);
+        size += output.length;
+        if (size < 16 * PIECE) return;
+        blob = new Blob([blob, ...parts]);
+        parts = [];
+        size = 0;
+      };
+      for (let next; !(next = await reader.read()).done;) keep(writer.push(next.value));
+      keep(writer.end());
+      postMessage({ blob: new Blob([blob, ...parts]) });
+      return;
+    }
+    const walked = module.lines();
+    const head = { jsonl: module.writer("jsonl"), csv: module.writer("csv"), size: 0, more: false,
+                   out: { jsonl: [], csv: [] } };
     let carry = new Uint8Array(0);
     let base = 0;  // where in the file carry begins
-    const output = { blob: new Blob([]), parts: job.kind === "csv" ? [module.csvHeader()] : [], size: 0 };
-    const head = { jsonl: [], csv: [module.csvHeader()], size: 0, more: false };
     // The lines waiting for the next piece: their bytes as held, offsets in
     // the file, lengths, flags, and the wrapped texts they belong to.
     let tail = { bytes: [], offsets: [], lengths: [], flags: [], pieces: [] };
@@ -829,84 +848,67 @@
       const end = done ? data.length : data.lastIndexOf(10) + 1;
       const piece = data.subarray(0, end);
       carry = data.slice(end);
-      const walker = module.walk(piece);
-      const jsonl = [];
-      const index = [];
-      for (let more = piece.length > 0; more;) {
-        const step = walker.step(job.kind !== "csv", job.kind === "csv" || (lines && !head.more), lines);
-        if (lines) {
-          jsonl.push(step.jsonl);
-          index.push(step.index);
-          for (const kind of ["jsonl", "csv"]) {
-            if (head.more || !step[kind].length) continue;
-            head[kind].push(step[kind]);
-            head.size += step[kind].length;
-            head.more = head.size > HEAD_MAX;
-          }
-        } else {
-          output.parts.push(job.kind === "csv" ? step.csv : step.jsonl);
-          output.size += output.parts.at(-1).length;
-          if (output.size > 16 * PIECE) {
-            output.blob = new Blob([output.blob, ...output.parts]);
-            output.parts = [];
-            output.size = 0;
-          }
+      const found = [walked.push(piece)];
+      if (done) found.push(walked.end());
+      if (!head.more) {
+        for (const kind of ["jsonl", "csv"]) {
+          head.out[kind].push(head[kind].push(piece));
+          if (done) head.out[kind].push(head[kind].end());
+          head.size += head.out[kind].at(-1).length;
         }
-        more = !step.done;
+        head.more = head.size > HEAD_MAX && !done;
+        if (head.more) for (const kind of ["jsonl", "csv"]) head[kind].close();
       }
-      if (lines) {
-        // The waiting lines, then the piece's.
-        const pairs = concatenate(index);
-        const n = pairs.length / 2;
-        const waiting = tail.lengths.length;
-        const before = concatenate([new Uint8Array(0), ...tail.bytes]);
-        input = concatenate([before, piece]);
-        state.lines = waiting + n;
-        state.offsets = new Float64Array(state.lines);
-        state.lengths = new Uint32Array(state.lines);
-        state.flags = new Uint8Array(state.lines);
-        state.held = null;
-        state.pieces = new Map();
-        const fileOffsets = new Float64Array(state.lines);
-        for (let k = 0, at = 0; k < waiting; k++) {
-          state.offsets[k] = at;
-          at += tail.bytes[k].length;
-          state.lengths[k] = tail.lengths[k];
-          state.flags[k] = tail.flags[k];
-          fileOffsets[k] = tail.offsets[k];
-          if (tail.pieces[k]) state.pieces.set(k, tail.pieces[k]);
-        }
-        for (let k = 0; k < n; k++) {
-          state.offsets[waiting + k] = before.length + pairs[2 * k];
-          state.lengths[waiting + k] = pairs[2 * k + 1];
-          fileOffsets[waiting + k] = base + pairs[2 * k];
-        }
-        refusedFlags(concatenate(jsonl), state.flags, waiting);
-        const ready = done ? state.lines : Math.max(state.lines - (PIECES_MAX - 1), 0);
-        const runs = [];
-        classifyLines(0, ready, state.flags, runs, lineBase);
-        tail = { bytes: [], offsets: [], lengths: [], flags: [], pieces: [] };
-        for (let k = ready; k < state.lines; k++) {
-          tail.bytes.push(lineAt(k).bytes);
-          tail.offsets.push(fileOffsets[k]);
-          tail.lengths.push(state.lengths[k]);
-          tail.flags.push(state.flags[k]);
-          tail.pieces.push(state.pieces.get(k));
-        }
-        lineBase += ready;
-        const message = {
-          offsets: fileOffsets.slice(0, ready), lengths: state.lengths.slice(0, ready),
-          flags: state.flags.slice(0, ready), runs, read: base + end, done,
-        };
-        if (done) {
-          Object.assign(message, { jsonl: concatenate(head.jsonl), csv: concatenate(head.csv),
-                                   more: head.more });
-        }
-        postMessage(message, [message.offsets.buffer, message.lengths.buffer, message.flags.buffer]);
+      // The waiting lines, then the piece's.
+      const n = found.reduce((sum, f) => sum + f.count, 0);
+      const waiting = tail.lengths.length;
+      const before = concatenate([new Uint8Array(0), ...tail.bytes]);
+      input = concatenate([before, piece]);
+      Object.assign(state, {
+        lines: waiting + n, offsets: new Float64Array(waiting + n), lengths: new Uint32Array(waiting + n),
+        flags: new Uint8Array(waiting + n), held: null, pieces: new Map(),
+      });
+      const fileOffsets = new Float64Array(state.lines);
+      for (let k = 0, at = 0; k < waiting; k++) {
+        state.offsets[k] = at;
+        at += tail.bytes[k].length;
+        state.lengths[k] = tail.lengths[k];
+        state.flags[k] = tail.flags[k];
+        fileOffsets[k] = tail.offsets[k];
+        if (tail.pieces[k]) state.pieces.set(k, tail.pieces[k]);
       }
+      let k = waiting;
+      for (const f of found) {
+        for (let j = 0; j < f.count; j++, k++) {
+          fileOffsets[k] = f.offset[j];
+          state.offsets[k] = before.length + f.offset[j] - base;
+          state.lengths[k] = f.length[j];
+          state.flags[k] = f.verdict[j] ? REFUSED : 0;
+        }
+      }
+      const ready = done ? state.lines : Math.max(state.lines - (PIECES_MAX - 1), 0);
+      const runs = [];
+      classifyLines(0, ready, state.flags, runs, lineBase);
+      tail = { bytes: [], offsets: [], lengths: [], flags: [], pieces: [] };
+      for (let w = ready; w < state.lines; w++) {
+        tail.bytes.push(lineAt(w).bytes);
+        tail.offsets.push(fileOffsets[w]);
+        tail.lengths.push(state.lengths[w]);
+        tail.flags.push(state.flags[w]);
+        tail.pieces.push(state.pieces.get(w));
+      }
+      lineBase += ready;
+      const message = {
+        offsets: fileOffsets.slice(0, ready), lengths: state.lengths.slice(0, ready),
+        flags: state.flags.slice(0, ready), runs, read: base + end, done,
+      };
+      if (done) {
+        Object.assign(message, { jsonl: concatenate(head.out.jsonl), csv: concatenate(head.out.csv),
+                                 more: head.more });
+      }
+      postMessage(message, [message.offsets.buffer, message.lengths.buffer, message.flags.buffer]);
       base += end;
     }
-    if (!lines) postMessage({ blob: new Blob([output.blob, ...output.parts]) });
   }
 
   // Joins the pieces of a wrapped text in the text box into one line.

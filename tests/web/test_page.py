@@ -176,7 +176,9 @@ ROW_TEXTS = [
     (MIXED_ROWS, 10, ["length 5 is not a multiple of 4"], []),
     (MIXED_ROWS, 11, ["column 3", "c3 a9", "U+00E9"], []),
     (MIXED_ROWS, 12, ["column 4", "padding"], ["padding"]),
-    (MIXED_ROWS, 13, ["length 9 is not a multiple of 4 (this line has 7 characters in 9 bytes",
+    # The reason names the invisible character, in every layer's words.
+    (MIXED_ROWS, 13, ["length 9 is not a multiple of 4: U+200B ZERO WIDTH SPACE at column 3 "
+                      "(this line has 7 characters in 9 bytes",
                       "\\xe2\\x80\\x8b", "U+200B ZERO WIDTH SPACE at column 3"], ["invisible"]),
     (MIXED_ROWS, 14, ["length 202", "quotes"], ["around"]),
     (MIXED_ROWS, 15, ["length 102", "Split: lines 16–17, joined, are one license text."], ["split"]),
@@ -191,7 +193,8 @@ ROW_TEXTS = [
                         "and package_key are zero"], ["short"]),
     (ACCIDENT_ROWS, 4, ["3 invisible or space-like characters", "U+0020 SPACE at column 1"],
      ["invisible"]),
-    (ACCIDENT_ROWS, 5, ["longer than 220 characters (this line has 221 characters in 223 bytes",
+    (ACCIDENT_ROWS, 5, ["longer than 220 characters: U+200B ZERO WIDTH SPACE at column 101, and without it "
+                        "the text decodes (this line has 221 characters in 223 bytes",
                         "U+200B ZERO WIDTH SPACE at column 101", "Without it, this line decodes"],
      ["invisible"]),
     (ACCIDENT_ROWS, 6, ["U+00A0 NO-BREAK SPACE at column 61; U+200B ZERO WIDTH SPACE at column 123",
