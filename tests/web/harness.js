@@ -112,6 +112,7 @@ async function hvlicHarness(cases) {
                                                        (hint) => hint.dataset.hint)),
       offered: offered(),
       status: document.getElementById("status").textContent,
+      problems: Array.from(body.rows, (row) => row.querySelector(".problem")?.textContent ?? ""),
       joins: body.querySelectorAll("[data-join]").length,
       markup: document.querySelectorAll("#records img, #records script, #form *").length,
       boxHidden: getComputedStyle(input).display === "none",

@@ -33,6 +33,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent))
 from license_record import license_text  # noqa: E402
+from verdict_words import read as verdict_words  # noqa: E402
 
 PAGE, HVLIC, BATCH = (os.path.abspath(a) for a in sys.argv[1:4])
 SAMPLE = (HERE.parent.parent / "examples/license.txt").read_bytes().strip()
@@ -151,6 +152,10 @@ CASES += [
                               fields(end_time=NOW + 5 * 365 * DAY), fields(end_time=NOW + 600)]),
          now=NOW * 1000),
 ]
+# The one table of reasons that every layer gives, as an opened file (the
+# page has no strict reading).
+WORDS = [row for row in verdict_words() if not row.strict]
+CASES.append(file_case("the words of every layer", b"\n".join(row.text for row in WORDS) + b"\n"))
 LARGE = ("a large paste",)
 # The status line of a case, in full.
 STATUS = [
@@ -336,6 +341,10 @@ def compare(browser, results):
               and all(any(n in note for note in offered.get("notes", [])) for n in notes)
               and len(offered.get("notes", [])) == len(notes),
               f"{browser}: {name}: buttons offered {offered}")
+    problems = by_name.get("the words of every layer", {}).get("problems", [])
+    for line, row in enumerate(WORDS):
+        got = problems[line] if line < len(problems) else None
+        check(got == row.reason, f"{browser}: {row.recipe!r} is refused as {got!r}, not {row.reason!r}")
     for name, status in STATUS:
         got = by_name.get(name, {}).get("status")
         check(got == status, f"{browser}: {name}: the status line says {got!r}")
