@@ -27,6 +27,7 @@
   const inPage = typeof document !== "undefined";
   const ownScript = inPage ? document.currentScript.textContent : "";
   const PIECE = 1 << 20;  // bytes of a file the worker walks at once, at least
+  const STEP_BYTES = 1 << 16;  // bytes of text walked between two looks at the clock
 
   const $ = (id) => document.getElementById(id);
   const ui = !inPage ? {} : {
@@ -580,15 +581,6 @@
     return utf8.decode(bytes.subarray(0, end)) + "\u2026 (the rest is in the download)\n";
   }
 
-  // REFUSED for the lines of hvlic-batch's JSON Lines (a refused line's is
-  // {"error":...}), from flags[from] on.
-  function refusedFlags(jsonl, flags, from) {
-    for (let at = 0, i = from; at < jsonl.length; i++) {
-      if (jsonl[at + 2] === 0x65) flags[i] |= REFUSED;
-      at = jsonl.indexOf(10, at) + 1 || jsonl.length;
-    }
-  }
-
   // Lines [from, to): NOTED where a line carries a note, and the texts
   // wrapped over lines that begin there, into state.pieces and runs (their
   // first and last lines, counted from lineBase). flags holds REFUSED.
@@ -644,40 +636,54 @@
       placeInput();
     }
     const length = input.length;
-    const walker = module.walk(input);
+    // The library's walk, fed the input a stretch at a time: each line's
+    // place and verdict, and hvlic-batch's two outputs.
+    const walked = [module.lines(), module.writer("jsonl"), module.writer("csv")];
+    const found = [];
     const jsonl = [];
-    const csv = [module.csvHeader()];
-    const index = [];
+    const csv = [];
     let lines = 0;
     let read = 0;
     $("run").hidden = length < LARGE_TEXT;
-    for (let done = false; !done && !stop;) {
+    const feed = (piece, end) => {
+      const [items, toJsonl, toCsv] = walked;
+      found.push(end ? items.end() : items.push(piece));
+      jsonl.push(end ? toJsonl.end() : toJsonl.push(piece));
+      csv.push(end ? toCsv.end() : toCsv.push(piece));
+      lines += found.at(-1).count;
+    };
+    while (read < length && !stop) {
       const began = performance.now();
-      while (!done && performance.now() - began < SLICE_MS) {
-        const step = walker.step(true, true, true);
-        jsonl.push(step.jsonl);
-        csv.push(step.csv);
-        index.push(step.index);
-        lines += step.lines;
-        done = step.done;
-        if (step.lines) read = step.index[2 * step.lines - 2] + step.index[2 * step.lines - 1];
+      while (read < length && performance.now() - began < SLICE_MS) {
+        feed(input.subarray(read, Math.min(read + STEP_BYTES, length)), false);
+        read = Math.min(read + STEP_BYTES, length);
       }
-      if (!done) {
+      if (read < length) {
         showProgress(read, length, lines);
         await yieldToBrowser();
-        if (mine !== walk) return;
+        if (mine !== walk) {
+          for (const w of walked) w.close();
+          return;
+        }
       }
     }
     const stopped = stop;
-    const pairs = concatenate(index);
+    if (stopped) for (const w of walked) w.close();
+    else feed(null, true);
     const offsets = new Float64Array(lines);
     const lengths = new Uint32Array(lines);
-    for (let i = 0; i < lines; i++) { offsets[i] = pairs[2 * i]; lengths[i] = pairs[2 * i + 1]; }
+    const flags = new Uint8Array(lines);
+    let k = 0;
+    for (const f of found) {
+      offsets.set(f.offset, k);
+      lengths.set(f.length, k);
+      for (let j = 0; j < f.count; j++) flags[k + j] = f.verdict[j] ? REFUSED : 0;
+      k += f.count;
+    }
     Object.assign(state, {
-      inputLength: length, lines, offsets, lengths, held: null, pieces: new Map(),
-      flags: new Uint8Array(lines), jsonl: concatenate(jsonl), csv: concatenate(csv), more: false,
+      inputLength: length, lines, offsets, lengths, flags, held: null, pieces: new Map(),
+      jsonl: concatenate(jsonl), csv: concatenate(csv), more: false,
     });
-    refusedFlags(state.jsonl, state.flags, 0);
     ui.status.textContent = `Looking for notes\u2026 ${lines.toLocaleString("en")} lines`;
     const runs = [];
     for (let i = 0; i < lines; i += 1000) {
