@@ -385,7 +385,7 @@
     const end = Math.min(state.pageStart + PAGE_SIZE, length);
     const lines = [];
     for (let p = state.pageStart; p < end; p++) lines.push(lineAtPosition(p));
-    if (!state.source.file) return drawPage(lines, end, focus);
+    if (!state.source.file) return drawPage(lines.map(row), end, focus);
     const mine = ++pageLoads;
     const { file } = state.source;
     const { offsets, lengths } = state;
@@ -409,16 +409,26 @@
         const at = offsets[i] - part.start;
         held.set(i, bytes.subarray(at, at + Math.min(lengths[i], HELD_MAX)));
       }
-    })).then(() => {
+    })).then(async () => {
       if (mine !== pageLoads) return;
       state.held = held;
-      drawPage(lines, end, focus);
+      // Built a few rows a task, so that the page answers meanwhile.
+      const rows = [];
+      let began = performance.now();
+      for (const i of lines) {
+        rows.push(row(i));
+        if (performance.now() - began < SLICE_MS) continue;
+        await yieldToBrowser();
+        if (mine !== pageLoads) return;
+        began = performance.now();
+      }
+      drawPage(rows, end, focus);
     });
   }
 
-  function drawPage(lines, end, focus) {
+  function drawPage(rows, end, focus) {
     const length = viewLength();
-    ui.body.replaceChildren(...lines.map(row));
+    ui.body.replaceChildren(...rows);
     ui.pager.hidden = length <= PAGE_SIZE;
     const which = { all: "", refused: " refused", notes: " with notes" }[state.filter];
     ui.pageRange.textContent = !length ? "" : !state.view

@@ -487,6 +487,7 @@ def big_file(driver, page):
                 seen = driver.execute_script(state)
             return seen
 
+        driver.execute_script(AXE.read_text())
         driver.find_element(By.ID, "file").send_keys(str(path))
         seen = wait(lambda s: s[1] > 20_000_000, 300)
         driver.find_element(By.ID, "cancel").click()
@@ -495,10 +496,18 @@ def big_file(driver, page):
               f"chromium: big file: Cancel left {stopped} (progress was at {seen[1]})")
         rows = driver.execute_script("return document.querySelectorAll('#records tbody tr').length")
         check(rows == ROWS_SHOWN, f"chromium: big file: {rows} rows after Cancel")
+        before = driver.execute_script("return longTasks.length")
+        audit(driver, "a file's run stopped")
+        driver.execute_script("longTasks.length = arguments[0]", before)
 
         driver.execute_script("window.progressSeen = new Set(); window.watch = setInterval(() =>"
                               " progressSeen.add(document.getElementById('progress').value), 50);")
         driver.find_element(By.ID, "file").send_keys(str(path))
+        wait(lambda s: s[1] > 20_000_000, 300)
+        # axe-core's own tasks are no part of the page's.
+        before = driver.execute_script("return longTasks.length")
+        audit(driver, "a file being read")
+        driver.execute_script("longTasks.length = arguments[0]", before)
         done = wait(lambda s: s[0] == "ready" and not s[2].startswith("Stopped"), 900)
         moved = driver.execute_script("clearInterval(watch); return progressSeen.size")
         check(done[2] == f"licenses.txt ({path.stat().st_size} bytes): {BIG_STATUS}",
@@ -506,6 +515,7 @@ def big_file(driver, page):
         check(moved >= 3, f"chromium: big file: the progress took {moved} values")
         long_tasks = driver.execute_script("return longTasks")
         check(all(t <= 200 for t in long_tasks), f"chromium: big file: long tasks of {long_tasks} ms")
+        print(f"chromium: big file: the main thread's long tasks: {long_tasks} ms")
         problems = driver.execute_script("""
             const text = (e) => e.textContent;
             const counts = Array.from(document.querySelectorAll('[data-filter]'), text);
