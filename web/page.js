@@ -13,7 +13,7 @@
   // stands still.
   const LARGE_TEXT = 1 << 20;
   const SHOWN_MAX = 4 << 20;  // bytes of JSON Lines and CSV shown in the page
-  const HEAD_MAX = 1 << 19;   // bytes of both that a file's worker sends for it
+  const HEAD_MAX = 1 << 19;   // bytes of both that the worker sends the page for a file
   const DATE_LIMIT = 8640000000000n;  // seconds that a Date still holds
   const FORMS = [
     { suffix: "txt", type: "text/plain" },
@@ -94,8 +94,7 @@
   function lineAt(i) {
     const length = state.lengths[i];
     const start = state.offsets[i];
-    const bytes = state.held ? state.held.get(i) ?? new Uint8Array(0)
-      : input.slice(start, start + Math.min(length, HELD_MAX));
+    const bytes = state.held?.get(i) ?? input.slice(start, start + Math.min(length, HELD_MAX));
     return { bytes, length };
   }
 
@@ -170,7 +169,7 @@
     if (piece) {
       const which = `lines ${piece[0] + 1}\u2013${piece[1] + 1}`;
       found.push(["split", `Split: ${which}, joined, are one license text.`,
-                  state.source.file ? null : `Join ${which}`]);
+                  state.source.name ? null : `Join ${which}`]);
     }
     if (notes && line.verdict === VERDICT.ok && line.length < TEXT_MAX && !piece) {
       const them = notes.zero.includes(" ") ? "are zero only because the text ends before them" :
@@ -646,6 +645,11 @@
       placeInput();
     }
     const length = input.length;
+    if (length > LARGE_TEXT && !notice) {
+      // Off the main thread, as a file is read.
+      readFile(new Blob([input]), { text: state.source.text });
+      return;
+    }
     // The library's walk, fed the input a stretch at a time: each line's
     // place and verdict, and hvlic-batch's two outputs.
     const walked = [module.lines(), module.writer("jsonl"), module.writer("csv")];
@@ -753,23 +757,29 @@
   // Reads a file as a stream in a worker, which sends a few bytes a line
   // (offset, length, flags) and the texts wrapped over lines; the page keeps
   // those and reads a page of rows from the file when it shows them.
-  function readFile(file) {
+  //
+  // A large text from the box goes the same way, as a Blob of its bytes
+  // (source: { text }; input keeps the bytes, for joining lines).
+  function readFile(file, source = { name: file.name }) {
     const mine = ++walk;
     reading?.terminate();
     document.body.dataset.state = "busy";
-    ui.input.value = "";
-    fitBox();
+    if (source.name) {
+      ui.input.value = "";
+      fitBox();
+      input = new Uint8Array(0);
+    }
     Object.assign(state, {
-      source: { file, name: file.name }, inputLength: file.size, lines: 0, held: null,
+      source: { ...source, file }, inputLength: file.size, lines: 0, held: null,
       offsets: new Float64Array(0), lengths: new Uint32Array(0), flags: new Uint8Array(0),
       pieces: new Map(), jsonl: new Uint8Array(0), csv: new Uint8Array(0), more: false,
     });
-    input = new Uint8Array(0);
     let texts = 0;
     let read = 0;
     $("run").hidden = false;
     showProgress(0, file.size, 0);
-    const worker = reading = startWorker({ file, kind: "lines" });
+    const head = source.name ? HEAD_MAX : SHOWN_MAX;
+    const worker = reading = startWorker({ file, kind: "lines", head });
     const end = (stopped, notice) => {
       worker.terminate();
       if (reading === worker) reading = null;
@@ -872,7 +882,7 @@
           if (done) head.out[kind].push(head[kind].end());
           head.size += head.out[kind].at(-1).length;
         }
-        head.more = head.size > HEAD_MAX && !done;
+        head.more = head.size > job.head && !done;
         if (head.more) for (const kind of ["jsonl", "csv"]) head[kind].close();
       }
       // The waiting lines, then the piece's.
