@@ -659,6 +659,14 @@ def chromium(base):
         driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         screens(driver, page)
         audits(driver, page)
+        # Nothing but wrapped texts, over several of the worker's pieces of a
+        # mebibyte: wherever a piece ends, it ends inside a wrap or between two.
+        wraps = (b"\n".join([SAMPLE[:76], SAMPLE[76:152], SAMPLE[152:]]) + b"\n") * 15_000
+        status = driver.execute_script(
+            f"{HARNESS}\nreturn feed(arguments[0]).then(() => document.getElementById('status').textContent);",
+            {"file": base64.b64encode(wraps).decode()})
+        check(status == f"licenses.txt ({len(wraps)} bytes): 45,000 lines, 0 decoded, 0 refused, "
+              "45,000 pieces of 15,000 wrapped license texts.", f"chromium: wraps across pieces: {status}")
         check_problems("chromium", driver.execute_script(
             f"{HARNESS}\nreturn hvlicProblems(arguments[0]);", PROBLEMS))
         joined = driver.execute_script(f"{HARNESS}\nreturn hvlicJoin(arguments[0]);",
