@@ -659,14 +659,20 @@ def chromium(base):
         driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         screens(driver, page)
         audits(driver, page)
-        # Nothing but wrapped texts, over several of the worker's pieces of a
-        # mebibyte: wherever a piece ends, it ends inside a wrap or between two.
-        wraps = (b"\n".join([SAMPLE[:76], SAMPLE[76:152], SAMPLE[152:]]) + b"\n") * 15_000
-        status = driver.execute_script(
-            f"{HARNESS}\nreturn feed(arguments[0]).then(() => document.getElementById('status').textContent);",
-            {"file": base64.b64encode(wraps).decode()})
-        check(status == f"licenses.txt ({len(wraps)} bytes): 45,000 lines, 0 decoded, 0 refused, "
-              "45,000 pieces of 15,000 wrapped license texts.", f"chromium: wraps across pieces: {status}")
+        # Nothing but wrapped texts, from a file on disk (read in chunks), 15
+        # of the worker's pieces of a mebibyte: wherever a piece ends, it
+        # ends inside a wrap (two times in three) or between two.
+        wraps = (b"\n".join([SAMPLE[:76], SAMPLE[76:152], SAMPLE[152:]]) + b"\n") * 70_000
+        with tempfile.TemporaryDirectory() as tmp:
+            path = Path(tmp, "licenses.txt")
+            path.write_bytes(wraps)
+            driver.execute_script(f"{HARNESS}\nreturn settled();")
+            driver.find_element(By.ID, "file").send_keys(str(path))
+            time.sleep(0.5)
+            status = driver.execute_script(f"{HARNESS}\nreturn settled().then(() =>"
+                                           " document.getElementById('status').textContent);")
+        check(status == f"licenses.txt ({len(wraps)} bytes): 210,000 lines, 0 decoded, 0 refused, "
+              "210,000 pieces of 70,000 wrapped license texts.", f"chromium: wraps across pieces: {status}")
         check_problems("chromium", driver.execute_script(
             f"{HARNESS}\nreturn hvlicProblems(arguments[0]);", PROBLEMS))
         joined = driver.execute_script(f"{HARNESS}\nreturn hvlicJoin(arguments[0]);",
