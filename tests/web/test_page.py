@@ -490,10 +490,13 @@ def big_file(driver, page):
         driver.execute_script(AXE.read_text())
         driver.find_element(By.ID, "file").send_keys(str(path))
         seen = wait(lambda s: s[1] > 20_000_000, 300)
+        # At once: no line after the press is read; the page is ready as soon
+        # as it has drawn the rows read so far.
         driver.find_element(By.ID, "cancel").click()
-        stopped = driver.execute_script(state)
-        check(stopped[0] == "ready" and stopped[2].startswith("Stopped after"),
-              f"chromium: big file: Cancel left {stopped} (progress was at {seen[1]})")
+        pressed = driver.execute_script("return document.getElementById('progress').value")
+        stopped = wait(lambda s: s[0] == "ready", 10)
+        check(stopped[2].startswith(f"Stopped after {pressed / 1e6:.1f} MB of 207.9 MB: "),
+              f"chromium: big file: Cancel at {pressed} bytes left {stopped}")
         rows = driver.execute_script("return document.querySelectorAll('#records tbody tr').length")
         check(rows == ROWS_SHOWN, f"chromium: big file: {rows} rows after Cancel")
         before = driver.execute_script("return longTasks.length")
