@@ -80,7 +80,8 @@ echo "web: hvlic-$version.tgz, $(wc -c <"$tarball") bytes, bit-identical when bu
 consumer=$root/build/web/js-consumer
 rm -rf "$consumer"
 mkdir -p "$consumer"
-cp tests/js/package.test.mjs tests/js/consumer.cjs tests/js/consumer.ts tests/js/tsconfig.json \
+cp tests/js/package.test.mjs tests/js/consumer.cjs tests/js/consumer.ts tests/js/consumer_cjs.cts \
+    tests/js/tsconfig.json \
     tests/verdict_words.tsv "$consumer/"
 printf '{ "private": true, "type": "module" }\n' >"$consumer/package.json"
 (cd "$consumer" &&

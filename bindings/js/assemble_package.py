@@ -2,7 +2,8 @@
 """Assembles the npm package hvlic in a folder, ready for `npm pack`: the ES
 module hvlic.js (the JavaScript layer, hvlic_core.js, with the module's text
 inline and a top-level await that instantiates it), the CommonJS module
-hvlic.cjs (the same, instantiated at once), their declarations, the
+hvlic.cjs (the same, instantiated at once), their declarations (hvlic.d.ts,
+hvlic.d.cts), the
 package's README and package.json, and the project's LICENSE.
 
 usage: assemble_package.py SOURCE_DIR MODULE_TEXT VERSION OUTPUT_DIR
@@ -44,6 +45,9 @@ module.exports = {{ {names} }};
 package = json.loads((here / "package.json").read_text(encoding="utf-8"))
 package["version"] = version
 (output / "package.json").write_text(json.dumps(package, indent=2) + "\n", encoding="utf-8")
+# The same declarations for each entry: TypeScript reads a .d.ts beside an
+# ES module as one, and takes .d.cts for require().
 shutil.copyfile(here / "hvlic.d.ts", output / "hvlic.d.ts")
+shutil.copyfile(here / "hvlic.d.ts", output / "hvlic.d.cts")
 shutil.copyfile(here / "README.md", output / "README.md")
 shutil.copyfile(source / "LICENSE", output / "LICENSE")

@@ -601,3 +601,33 @@ test("every refusal in the words of tests/verdict_words.tsv: decode, jsonl, the 
     assert.equal(hvlic.internal.line(text, text.length, options).problem, reason, recipe);
   }
 });
+
+test("the page's walk in a worker: lines and JSON Lines from the same chunks", async () => {
+  const { Worker } = await import("node:worker_threads");
+  const input = streamInput();
+  const worker = new Worker(`
+    const { parentPort, workerData } = require("node:worker_threads");
+    import("hvlic").then(({ internal }) => {
+      const lines = internal.lines();
+      const writer = internal.writer("jsonl");
+      const out = [];
+      let count = 0;
+      for (let at = 0; at < workerData.length; at += 100) {
+        const chunk = workerData.subarray(at, at + 100);
+        count += lines.push(chunk).count;
+        out.push(writer.push(chunk));
+      }
+      count += lines.end().count;
+      out.push(writer.end());
+      parentPort.postMessage({ count, counts: lines.counts(), jsonl: Buffer.concat(out) });
+    });`, { eval: true, workerData: new Uint8Array(input) });
+  const result = await new Promise((resolve, reject) => {
+    worker.once("message", resolve);
+    worker.once("error", reject);
+  });
+  const want = batch(input);
+  assert.deepEqual(new Uint8Array(result.jsonl), want);
+  const lines = want.filter((byte) => byte === 0x0a).length;
+  assert.equal(result.count, lines);
+  assert.equal(result.counts.lines, lines);
+});
