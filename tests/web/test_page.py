@@ -579,12 +579,17 @@ def screens(driver, page):
                  whole: box.left - grow >= left - 0.5 && box.right + grow <= left + frame.clientWidth + 0.5 };""")
     check(ring == {"line": "4", "selected": "true", "role": "row", "drawn": True, "whole": True},
           f"chromium: the selected row's focus ring: {ring}")
-    emulate(driver, 703, media="print")
-    printed = driver.execute_script(f"{HARNESS}\nreturn hvlicPrinted();")
-    check(printed == [], f"chromium: print media shows controls: {printed}")
-    layout = driver.execute_script(f"{HARNESS}\nreturn hvlicLayout();")
-    check(layout["table"] and layout["headersInside"] and layout["cut"] == [] and not layout["tableScrolls"]
-          and layout["scrollWidth"] == layout["width"], f"chromium: print media on A4: {layout}")
+    for scheme in ("light", "dark"):
+        emulate(driver, 703, media="print", scheme=scheme)
+        printed = driver.execute_script(f"{HARNESS}\nreturn hvlicPrinted();")
+        check(printed == [], f"chromium: print media, {scheme}: controls shown: {printed}")
+        layout = driver.execute_script(f"{HARNESS}\nreturn hvlicLayout();")
+        check(layout["table"] and layout["headersInside"] and layout["cut"] == [] and not layout["tableScrolls"]
+              and layout["scrollWidth"] == layout["width"], f"chromium: print media on A4, {scheme}: {layout}")
+        # Black on white, whatever the screen's scheme.
+        ink = driver.execute_script("return [getComputedStyle(document.querySelector('#records td')).color,"
+                                    " getComputedStyle(document.body).backgroundColor]")
+        check(ink == ["rgb(0, 0, 0)", "rgb(255, 255, 255)"], f"chromium: print media, {scheme}: {ink}")
     # Copy says so beside the button pressed, in a live region.
     emulate(driver, 1280)
     driver.find_element("id", "copy-jsonl").click()
