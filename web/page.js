@@ -59,7 +59,12 @@
     pageStart: 0,  // position in the view of the page's first row
     // Per line, what the filter and "next problem" look for (REFUSED, NOTED).
     flags: new Uint8Array(0),
-    pieces: new Map(),  // line -> [first, last] of a text wrapped over lines
+    // Texts wrapped over lines: their first and last lines, in order, two
+    // numbers a text (runCount of them); while lines are classified, a Map
+    // (pieces) of line -> [first, last] instead.
+    runs: new Uint32Array(0),
+    runCount: 0,
+    pieces: null,
     counts: { refused: 0, notes: 0, pieces: 0, texts: 0 },
     filter: "all",
     view: null,  // the lines the filter lets through, in order; null: all
@@ -165,7 +170,7 @@
   // that a paste brought in. notes is lineNotes of the line, or null.
   function hints(i, line, notes) {
     const found = [];
-    const piece = state.pieces.get(i);
+    const piece = pieceOf(i);
     if (piece) {
       const which = `lines ${piece[0] + 1}\u2013${piece[1] + 1}`;
       found.push(["split", `Split: ${which}, joined, are one license text.`,
@@ -609,7 +614,22 @@
     }
   }
 
-  function count(texts) {
+  // The first and last line of the wrapped text that line i is a piece of,
+  // or undefined.
+  function pieceOf(i) {
+    if (state.pieces) return state.pieces.get(i);
+    const { runs } = state;
+    let low = 0;
+    let high = state.runCount;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (runs[2 * middle] <= i) low = middle + 1;
+      else high = middle;
+    }
+    return low > 0 && i <= runs[2 * low - 1] ? [runs[2 * low - 2], runs[2 * low - 1]] : undefined;
+  }
+
+  function count() {
     let refused = 0;
     let notes = 0;
     const { flags } = state;
@@ -617,9 +637,15 @@
       refused += flags[i] & REFUSED;
       notes += flags[i] >> 1;
     }
+    let pieces = 0;
     let refusedPieces = 0;
-    for (const i of state.pieces.keys()) refusedPieces += state.flags[i] & REFUSED;
-    state.counts = { refused, notes, pieces: state.pieces.size, texts, refusedPieces };
+    for (let r = 0; r < state.runCount; r++) {
+      for (let k = state.runs[2 * r]; k <= state.runs[2 * r + 1]; k++) {
+        pieces++;
+        refusedPieces += flags[k] & REFUSED;
+      }
+    }
+    state.counts = { refused, notes, pieces, texts: state.runCount, refusedPieces };
   }
 
   function showProgress(read, total, lines) {
@@ -696,6 +722,7 @@
     }
     Object.assign(state, {
       inputLength: length, lines, offsets, lengths, flags, held: null, pieces: new Map(),
+      runs: new Uint32Array(0), runCount: 0,
       jsonl: concatenate(jsonl), csv: concatenate(csv), more: false,
     });
     ui.status.textContent = `Looking for notes\u2026 ${lines.toLocaleString("en")} lines`;
@@ -710,12 +737,13 @@
         if (mine !== walk) return;
       }
     }
-    await finish(runs.length, stopped, read, notice);
+    Object.assign(state, { runs: Uint32Array.from(runs.flat()), runCount: runs.length, pieces: null });
+    await finish(stopped, read, notice);
   }
 
   // Shows what a run found: the counts, the page of rows, the status line.
-  async function finish(texts, stopped, read, notice = "") {
-    count(texts);
+  async function finish(stopped, read, notice = "") {
+    count();
     $("run").hidden = true;
     ui.jsonl.textContent = shown(state.jsonl, state.more);
     ui.csv.textContent = shown(state.csv, state.more);
@@ -731,7 +759,7 @@
     ui.status.textContent = notice || lines === 0 ? whole + notice : `${whole}${from}` +
       `${lines.toLocaleString("en")} line${lines === 1 ? "" : "s"}, ` +
       `${(lines - refused - pieces).toLocaleString("en")} decoded, ${refused.toLocaleString("en")} refused` +
-      (pieces ? `, ${pieces.toLocaleString("en")} pieces of ${plural(texts, "wrapped license text")}` : "") +
+      (pieces ? `, ${pieces.toLocaleString("en")} pieces of ${plural(state.runCount, "wrapped license text")}` : "") +
       ".";
   }
 
@@ -772,9 +800,9 @@
     Object.assign(state, {
       source: { ...source, file }, inputLength: file.size, lines: 0, held: null,
       offsets: new Float64Array(0), lengths: new Uint32Array(0), flags: new Uint8Array(0),
-      pieces: new Map(), jsonl: new Uint8Array(0), csv: new Uint8Array(0), more: false,
+      pieces: null, runs: new Uint32Array(0), runCount: 0, jsonl: new Uint8Array(0),
+      csv: new Uint8Array(0), more: false,
     });
-    let texts = 0;
     let read = 0;
     $("run").hidden = false;
     showProgress(0, file.size, 0);
@@ -785,7 +813,7 @@
       if (reading === worker) reading = null;
       if (mine !== walk) return;
       for (const key of ["offsets", "lengths", "flags"]) state[key] = state[key].subarray(0, state.lines);
-      finish(texts, stopped, read, notice);
+      finish(stopped, read, notice);
     };
     worker.cancel = () => end(true);
     worker.onmessage = ({ data }) => {
@@ -800,10 +828,12 @@
       state.lengths.set(data.lengths, used);
       state.flags.set(data.flags, used);
       state.lines += n;
+      state.runs = room(state.runs, 2 * state.runCount, 2 * data.runs.length);
       for (const [first, last] of data.runs) {
-        for (let k = first; k <= last; k++) state.pieces.set(k, [first, last]);
+        state.runs[2 * state.runCount] = first;
+        state.runs[2 * state.runCount + 1] = last;
+        state.runCount++;
       }
-      texts += data.runs.length;
       read = data.read;
       showProgress(read, file.size, state.lines);
       if (data.done) {
@@ -939,7 +969,7 @@
 
   // Joins the pieces of a wrapped text in the text box into one line.
   function join(i) {
-    const [first, last] = state.pieces.get(i);
+    const [first, last] = pieceOf(i);
     const begin = state.offsets[first];
     const end = state.offsets[last] + state.lengths[last];
     const cores = [];
