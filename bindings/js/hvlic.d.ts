@@ -55,6 +55,7 @@ export interface License extends LicenseFields {
   /**
    * What `hvlic TEXT form` prints, byte for byte (text fields unescaped, so
    * not always UTF-8); empty for a form number other than 0, 1 and 2.
+   * @throws {TypeError} when form is not a number
    * @throws {RangeError} when form is not an integer
    */
   format(form: Form | number): Uint8Array;
@@ -151,10 +152,10 @@ export interface MakeFields {
  * The 220-character license text of a record with these fields and the
  * 64-byte opaque block: the argument, else fields.opaqueBlock (a decoded
  * license has it), else 64 zero bytes.
- * @throws {RangeError} naming the field that is out of range or of the wrong
- *   type, or an opaque block not 64 bytes long
- * @throws {TypeError} when fields is not an object, or the opaque block not
- *   a Uint8Array
+ * @throws {RangeError} naming the field that is out of range, or an opaque
+ *   block not 64 bytes long
+ * @throws {TypeError} naming the field of the wrong type, when fields is not
+ *   an object, or the opaque block not a Uint8Array
  */
 export function make(fields: MakeFields, opaqueBlock?: Uint8Array): string;
 

@@ -234,6 +234,7 @@ function hvlicLayer(m) {
     // hvlic's output for form 0 (plain), 1 (XML) or 2 (JSON), byte for byte;
     // empty for any other form, as hvlic prints nothing then.
     format(form) {
+      if (typeof form !== "number") throw new TypeError("hvlic: form must be a number (0, 1 or 2)");
       if (!Number.isInteger(form)) throw new RangeError("hvlic: form must be an integer (0, 1 or 2)");
       this.#record();
       const size = m.hvlic_format(at.line + LINE.record, form | 0, at.form, FORM_MAX);
@@ -272,14 +273,16 @@ function hvlicLayer(m) {
 
   // ---- Making a license text ----
 
-  function fieldError(name, what) {
-    return new RangeError(`hvlic.make: ${name} must be ${what}`);
+  // A field of the wrong type is a TypeError, one out of range a RangeError.
+  function fieldError(name, what, Kind = RangeError) {
+    return new Kind(`hvlic.make: ${name} must be ${what}`);
   }
 
   function wholeNumber(fields, name, low, high) {
     const value = fields[name];
     if (typeof value !== "number" || !Number.isInteger(value) || value < low || value > high) {
-      throw fieldError(name, `a whole number in ${low}..${high}`);
+      throw fieldError(name, `a whole number in ${low}..${high}`,
+                       typeof value === "number" ? RangeError : TypeError);
     }
     return value;
   }
@@ -288,7 +291,8 @@ function hvlicLayer(m) {
     const value = fields[name];
     if (typeof value === "bigint" && value >= 0n && value < 1n << 64n) return value;
     if (Number.isSafeInteger(value) && value >= 0) return BigInt(value);
-    throw fieldError(name, "a bigint in 0..2^64-1, or a safe integer number from 0");
+    throw fieldError(name, "a bigint in 0..2^64-1, or a safe integer number from 0",
+                     typeof value === "bigint" || typeof value === "number" ? RangeError : TypeError);
   }
 
   function textField(fields, name, most, p) {
@@ -301,7 +305,8 @@ function hvlicLayer(m) {
       held = value;
     }
     if (held === null || held.length > most || held.includes(0)) {
-      throw fieldError(name, `a string (UTF-8) or Uint8Array of at most ${most} bytes without NUL`);
+      throw fieldError(name, `a string (UTF-8) or Uint8Array of at most ${most} bytes without NUL`,
+                       typeof value === "string" || isBytes(value) ? RangeError : TypeError);
     }
     bytes.fill(0, p, p + most + 1);
     bytes.set(held, p);

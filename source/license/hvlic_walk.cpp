@@ -7,9 +7,11 @@
 // after that only its length, the first blank character in it, and whether
 // its last byte so far is a CR (dropped if an LF follows).
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "blank_scan.h"
 #include "csv_writer.h"
@@ -49,9 +51,17 @@ struct walk_state {
     char reason[HVLIC_REASON_MAX];
 };
 
+// Room for any line's output, and at the end for the CSV header (86 bytes)
+// and the last line's row together.
 static_assert(HVLIC_WALK_LINE_MAX >= JSON_LINE_MAX && HVLIC_WALK_LINE_MAX >= CSV_LINE_MAX + 128 &&
               HVLIC_WALK_LINE_MAX >= sizeof(hvlic_walk_item));
 static_assert(HVLIC_REASON_MAX == REASON_TEXT_MAX + 1);
+// Bindings read items at these offsets (no call takes the struct, so the ABI
+// check cannot see it): the same on 32- and 64-bit hosts and in WebAssembly.
+static_assert(offsetof(hvlic_walk_item, offset) == 8 && offsetof(hvlic_walk_item, length) == 16 &&
+              offsetof(hvlic_walk_item, verdict) == 24 && offsetof(hvlic_walk_item, position) == 28 &&
+              offsetof(hvlic_walk_item, record) == 32 && offsetof(hvlic_walk_item, reason) == 197 &&
+              sizeof(hvlic_walk_item) == 392);
 
 walk_state& state_of(hvlic_walk* walk) { return *reinterpret_cast<walk_state*>(walk); }
 const walk_state& state_of(const hvlic_walk* walk) {
@@ -65,8 +75,9 @@ struct finished_line {
     std::uint64_t offset;
 };
 
-// Writes a line's output at out and returns the end; false in *refused_line
-// when it decoded.
+// Decodes a finished line, counts it, writes its output at out and returns
+// the end; *refused_line says whether it was refused (its reason is then the
+// walk's). A counted line is too long to be anything but refused.
 char* write_line(walk_state& walk, const finished_line& line, char* out, bool* refused_line) {
     hv::hv_license_t license;  // NOLINT(cppcoreguidelines-pro-type-member-init): cleared below
     text_verdict found{HVLIC_TOO_LONG, 0};

@@ -165,6 +165,7 @@ test("fields: numbers, exact 64-bit times, text as string or bytes", () => {
   }
   const kept = decode(FULL);
   assert.throws(() => kept.format(1.5), RangeError);
+  assert.throws(() => kept.format("1"), TypeError);
 });
 
 test("make: round trip through decode and hvlic, and every range", () => {
@@ -184,18 +185,23 @@ test("make: round trip through decode and hvlic, and every range", () => {
   const good = { category: 1, type: 2, sn: "SN", resource_unit: 3, available_unit: 4,
                  start_time: 5n, end_time: 6, package_key: "KEY" };
   assert.equal(make(good), licenseText({ ...good, end_time: 6n }));
+  // A value of the wrong type is a TypeError, one of the right type out of
+  // range a RangeError; either names the field.
+  const R = RangeError;
+  const T = TypeError;
   const wrong = [
-    ["category", -1], ["category", 256], ["category", 1.5], ["category", "1"], ["category", 1n],
-    ["type", undefined], ["resource_unit", 2 ** 31], ["available_unit", -(2 ** 31) - 1],
-    ["start_time", -1n], ["start_time", 2n ** 64n], ["start_time", 2 ** 53], ["end_time", -1],
-    ["end_time", "6"], ["sn", "S".repeat(33)], ["sn", "a\0b"], ["sn", "\uD800"],
-    ["sn", new Uint8Array(33)], ["sn", 5], ["package_key", "K".repeat(44)],
-    ["package_key", "é".repeat(22)], ["package_key", Uint8Array.of(0x41, 0)],
+    ["category", -1, R], ["category", 256, R], ["category", 1.5, R], ["category", "1", T],
+    ["category", 1n, T], ["type", undefined, T], ["resource_unit", 2 ** 31, R],
+    ["available_unit", -(2 ** 31) - 1, R], ["start_time", -1n, R], ["start_time", 2n ** 64n, R],
+    ["start_time", 2 ** 53, R], ["end_time", -1, R], ["end_time", "6", T], ["end_time", null, T],
+    ["sn", "S".repeat(33), R], ["sn", "a\0b", R], ["sn", "\uD800", R], ["sn", new Uint8Array(33), R],
+    ["sn", 5, T], ["package_key", "K".repeat(44), R], ["package_key", "é".repeat(22), R],
+    ["package_key", Uint8Array.of(0x41, 0), R], ["package_key", [0x41], T],
   ];
-  for (const [name, value] of wrong) {
+  for (const [name, value, Kind] of wrong) {
     assert.throws(() => make({ ...good, [name]: value }),
-                  (error) => error instanceof RangeError && error.message.includes(name),
-                  `${name}: ${String(value)}`);
+                  (error) => error instanceof Kind && error.message.includes(name),
+                  `${name}: ${String(value)}: ${Kind.name}`);
   }
   for (const opaque of [new Uint8Array(63), new Uint8Array(65), "x".repeat(64), [0]]) {
     assert.throws(() => make(good, opaque), /opaqueBlock/);
