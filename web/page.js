@@ -639,8 +639,9 @@
     }
     let pieces = 0;
     let refusedPieces = 0;
+    // (A run stopped by Cancel may lack a wrap's last lines.)
     for (let r = 0; r < state.runCount; r++) {
-      for (let k = state.runs[2 * r]; k <= state.runs[2 * r + 1]; k++) {
+      for (let k = state.runs[2 * r]; k <= state.runs[2 * r + 1] && k < flags.length; k++) {
         pieces++;
         refusedPieces += flags[k] & REFUSED;
       }
