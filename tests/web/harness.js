@@ -116,6 +116,7 @@ async function hvlicHarness(cases) {
       joins: body.querySelectorAll("[data-join]").length,
       markup: document.querySelectorAll("#records img, #records script, #form *").length,
       boxHidden: getComputedStyle(input).display === "none",
+      boxLength: input.value.length,
       // What the page may leave behind: nothing stored, nothing in the address.
       left: { stored: localStorage.length + sessionStorage.length, cookie: document.cookie,
               address: location.href },

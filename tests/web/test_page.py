@@ -314,6 +314,8 @@ def compare(browser, results):
         check(got["left"] == {"stored": 0, "cookie": "", "address": f"file://{PAGE}"},
               f"{where}: the page left {got['left']}")
         check(got["boxHidden"] == (name in LARGE), f"{where}: box hidden: {got['boxHidden']}")
+        if "file" in case:
+            check(got["boxLength"] == 0, f"{where}: the text box received {got['boxLength']} characters of the file")
         for line, forms in want["forms"].items():
             shown = got["forms"].get(line, [])
             for form, output in enumerate(forms):
