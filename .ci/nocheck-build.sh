@@ -34,7 +34,7 @@ DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck .ci/build-debs.sh "$tmp" hv
 for p in $(sed -n 's/^Package: *//p' debian/control); do
     compgen -G "$tmp/${p}_*.deb" >/dev/null || fail "no package $p"
 done
-cache=$(echo "$tmp"/hvlic/obj-*/CMakeCache.txt)
+cache=$tmp/hvlic/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)/CMakeCache.txt
 [ -f "$cache" ] || fail "no CMakeCache.txt in the package's build folder"
 grep -qx 'HVLIC_BUILD_TESTS:BOOL=OFF' "$cache" || fail "the nocheck build configured the tests"
 ! grep -E '^(GTest_DIR|Python3_EXECUTABLE|SQLite3_INCLUDE_DIR)[:=]' "$cache" ||
