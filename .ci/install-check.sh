@@ -29,7 +29,27 @@ remove_packages() {
     # One call: dpkg orders the removals by their dependencies.
     if ((${#present[@]})); then dpkg -r "${present[@]}" >/dev/null; fi
 }
+# Removes what the install to /usr/local put there: its files, then the
+# directories above them that were not there before, deepest first.
+remove_usr_local() {
+    local file dir
+    if [ -f "$tmp/usr-local-manifest" ]; then
+        # The manifest's last line has no newline.
+        while read -r file || [ -n "$file" ]; do
+            rm -f "$file"
+            dir=$(dirname "$file")
+            while [ "$dir" != /usr/local ] && [ "$dir" != / ]; do
+                echo "$dir"
+                dir=$(dirname "$dir")
+            done
+        done <"$tmp/usr-local-manifest" | LC_ALL=C sort -u | LC_ALL=C comm -23 - "$tmp/usr-local-dirs" |
+            LC_ALL=C sort -r | xargs -d '\n' -r rmdir
+        rm -f "$tmp/usr-local-manifest"
+        ldconfig
+    fi
+}
 cleanup() {
+    remove_usr_local || true
     remove_packages || true
     rm -rf "$tmp"
 }
@@ -209,8 +229,8 @@ check_static_hardening() {
 
 echo "-- man pages"
 for page in man/*.[137]; do
-    # A link page (.so) is read through the page it names.
-    grep -q '^\.so ' "$page" && continue
+    # A call's page is a link to the page that documents it.
+    [ -L "$page" ] && continue
     warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on $page"
     [ -z "$warnings" ] || fail "groff warnings for $page:
 $warnings"
@@ -227,6 +247,26 @@ for tool in $tools; do
     check_static_hardening "$prefix/bin/$tool"
 done
 check_installed "$prefix" lib prefix
+
+echo "-- cmake --install to /usr/local: ldconfig, and the README's C program"
+# As root into a directory that the dynamic linker reads, the install runs
+# ldconfig, so the program finds libhvlic.so.1 with no more said.
+for dir in /usr/local/lib /usr/local/include; do
+    ! compgen -G "$dir/*hvlic*" >/dev/null || fail "$dir holds hvlic files already"
+done
+find /usr/local -type d | LC_ALL=C sort >"$tmp/usr-local-dirs"
+cmake --install "$build" --prefix /usr/local >"$tmp/usr-local.log"
+cp "$build/install_manifest.txt" "$tmp/usr-local-manifest"
+tail -n 1 "$tmp/usr-local.log" | grep -qx -- '-- Ran ldconfig: programs find libhvlic.so.1 in /usr/local/lib' ||
+    fail "cmake --install to /usr/local did not run ldconfig: $(tail -n 1 "$tmp/usr-local.log")"
+python3 -c 'import sys; sys.path.insert(0, "tests"); import consumers_test
+print(consumers_test.readme_c_program(), end="")' >"$tmp/show.c"
+# shellcheck disable=SC2046 # the flags are words
+cc -std=c99 "$tmp/show.c" $(pkg-config --cflags --libs hvlic) -o "$tmp/show"
+expect_output "$("$prefix/bin/hvlic" "$license" 2)
+HV-2026-000417 expires 1798761600" env -u LD_LIBRARY_PATH "$tmp/show" "$license"
+remove_usr_local
+env -u LD_LIBRARY_PATH "$tmp/show" "$license" >/dev/null 2>&1 && fail "libhvlic.so.1 is left in /usr/local"
 
 echo "-- static-pie with clang++-14"
 cmake -S . -B "$build-clang" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Release \
