@@ -1,0 +1,237 @@
+"""Many license texts, one per line, through the library's walk
+(hvlic_walk_*): hvlic-batch's JSON Lines and CSV for a whole input, and one
+Item per line for a file or any iterable of lines, read in chunks."""
+
+from __future__ import annotations
+
+import ctypes
+import os
+import struct
+from typing import IO, Iterable, Iterator, NamedTuple, Optional, Union
+
+from . import _library
+from . import License, LicenseError, Verdict, _lib, _new_license, _set_record
+
+__all__ = ["jsonl", "csv", "read", "Item"]
+
+_walk_size = _lib.hvlic_walk_size()
+_walk_start = _lib.hvlic_walk_start
+_walk_feed = _lib.hvlic_walk_feed
+_walk_end = _lib.hvlic_walk_end
+
+#: Bytes read from a file at a time by read().
+CHUNK = 1 << 20
+#: Items the walk writes per call in read(): about 1.6 MB of them.
+ITEMS_PER_CALL = 4096
+
+_ITEM_SIZE = ctypes.sizeof(_library.WalkItem)
+_NUMBER = _library.WalkItem.number.offset
+_VERDICT = _library.WalkItem.verdict.offset
+_POSITION = _library.WalkItem.position.offset
+_RECORD = _library.WalkItem.record.offset
+_REASON = _library.WalkItem.reason.offset
+# number, verdict, position and record of one item; its reason is read only
+# for a refused line.
+_ITEM = struct.Struct(f"={_NUMBER}xQ{_VERDICT - _NUMBER - 8}xiI{_RECORD - _POSITION - 4}x"
+                      f"{_library.RECORD_SIZE}s{_ITEM_SIZE - _RECORD - _library.RECORD_SIZE}x")
+assert _ITEM.size == _ITEM_SIZE and _POSITION == _VERDICT + 4
+
+
+class Item(NamedTuple):
+    """One line of read()'s input: its number (from 1), and either the
+    License it holds or the LicenseError that says why it was refused."""
+
+    number: int
+    license: Optional[License]
+    error: Optional[LicenseError]
+
+
+_new_item = tuple.__new__
+
+
+class _Walk:
+    """A walk in memory that Python owns, and the output buffer it writes to."""
+
+    def __init__(self, format: int, flags: int, capacity: int) -> None:
+        self._memory = ctypes.create_string_buffer(_walk_size)
+        self.walk = _walk_start(self._memory, _walk_size, format, flags)
+        if not self.walk:
+            raise ValueError("hvlic_walk_start refused the format or flags")  # not expected
+        self.out = ctypes.create_string_buffer(capacity)
+        self.written = ctypes.c_size_t()
+
+    def grow(self, capacity: int) -> None:
+        ctypes.resize(self.out, capacity)
+
+    def feed(self, address: int, length: int, offset: int) -> int:
+        """Feeds input[0, length) at address, writing from out[offset]; returns
+        the bytes consumed, and the output's length is in self.written."""
+        room = ctypes.sizeof(self.out) - offset
+        return _walk_feed(self.walk, address, length, ctypes.addressof(self.out) + offset, room,
+                          self.written)
+
+    def end(self, offset: int) -> int:
+        room = ctypes.sizeof(self.out) - offset
+        if _walk_end(self.walk, ctypes.addressof(self.out) + offset, room, self.written):
+            raise ValueError("hvlic_walk_end: no room")  # room is kept for it
+        return self.written.value
+
+
+def _flags(strict: bool) -> int:
+    return _library.STRICT if strict else 0
+
+
+def _address(data: bytes) -> int:
+    """The address of a bytes object's own bytes (no copy is made)."""
+    return ctypes.cast(ctypes.c_char_p(data), ctypes.c_void_p).value or 0
+
+
+def _input(data: object, what: str) -> bytes:
+    """data as bytes: a str as UTF-8 (a character that surrogateescape
+    stands for gives its byte back), a bytes-like object as its bytes."""
+    if type(data) is bytes:
+        return data
+    if isinstance(data, str):
+        return data.encode("utf-8", "surrogateescape")
+    try:
+        return memoryview(data).tobytes()  # type: ignore[arg-type]
+    except TypeError:
+        raise TypeError(f"{what}: a str or a bytes-like object, not "
+                        f"{type(data).__name__}") from None
+
+
+def _convert(data: bytes, format: int, flags: int) -> bytes:
+    """The walk's output for the whole of data, in as few calls as the
+    output's size allows: one, when the first guess at it holds."""
+    length = len(data)
+    # A license line gives about as many bytes as it has; the buffer grows
+    # when refused or empty lines give more.
+    walk = _Walk(format, flags, length + (length >> 3) + (1 << 16))
+    address = _address(data)
+    done = used = 0
+    while True:
+        done += walk.feed(address + done, length - done, used)
+        used += walk.written.value
+        if done == length:
+            break
+        walk.grow(2 * ctypes.sizeof(walk.out))
+    if ctypes.sizeof(walk.out) - used < _library.WALK_LINE_MAX:
+        walk.grow(used + _library.WALK_LINE_MAX)
+    used += walk.end(used)
+    return ctypes.string_at(walk.out, used)
+
+
+def jsonl(data: Union[str, bytes, bytearray, memoryview], *, strict: bool = False) -> bytes:
+    """hvlic-batch's JSON Lines for data (one license text per line; a str is
+    taken as UTF-8), byte for byte: one JSON object per line, the license's
+    fields or {"error": reason}. strict=True is hvlic-batch --strict."""
+    return _convert(_input(data, "data"), _library.WALK_JSONL, _flags(strict))
+
+
+def csv(data: Union[str, bytes, bytearray, memoryview], *, strict: bool = False,
+        header: bool = True) -> bytes:
+    """hvlic-batch --format=csv's output for data, byte for byte: rows that end
+    in CR LF, the header row first unless header=False (--no-header).
+    strict=True is hvlic-batch --strict."""
+    flags = _flags(strict) | (_library.WALK_HEADER if header else 0)
+    return _convert(_input(data, "data"), _library.WALK_CSV, flags)
+
+
+Source = Union[str, "os.PathLike[str]", bytes, IO[bytes], IO[str], Iterable[Union[str, bytes]]]
+
+
+def read(source: Source, *, strict: bool = False) -> Iterator[Item]:
+    """One Item per line of source, in order, however many lines are bad.
+
+    source is a path (str, bytes or os.PathLike, opened when iteration
+    starts and closed when it ends), a file object opened in binary or text
+    mode, or an iterable of lines (str or bytes, each with or without its
+    line end). Lines are split as hvlic-batch splits them: at LF, a CR just
+    before it dropped, a last line without LF counted; a str is taken as
+    UTF-8. A file is read CHUNK bytes at a time, so memory stays the same
+    whatever its size. strict=True refuses a text shorter than 220
+    characters, as Verdict.SHORT.
+
+    >>> bad = [(item.number, str(item.error)) for item in hvlic.read("inventory.txt")
+    ...        if item.error]
+    """
+    if isinstance(source, (str, bytes)) or hasattr(source, "__fspath__"):
+        chunks = _file_chunks(source)  # type: ignore[arg-type]
+    elif hasattr(source, "read"):
+        chunks = _object_chunks(source)  # type: ignore[arg-type]
+    else:
+        try:
+            lines = iter(source)  # type: ignore[arg-type]
+        except TypeError:
+            raise TypeError("source: a path, a file object or an iterable of lines, not "
+                            f"{type(source).__name__}") from None
+        chunks = _line_chunks(lines)
+    return _items(chunks, _flags(strict))
+
+
+def _file_chunks(path: Union[str, bytes, "os.PathLike[str]"]) -> Iterator[bytes]:
+    with open(path, "rb") as file:
+        while chunk := file.read(CHUNK):
+            yield chunk
+
+
+def _object_chunks(file: Union[IO[bytes], IO[str]]) -> Iterator[bytes]:
+    while chunk := file.read(CHUNK):
+        yield _input(chunk, "source.read()")
+
+
+def _line_chunks(lines: Iterator[Union[str, bytes]]) -> Iterator[bytes]:
+    pending: list[bytes] = []
+    size = 0
+    for line in lines:
+        data = _input(line, "a line")
+        if not data.endswith(b"\n"):
+            data += b"\n"
+        pending.append(data)
+        size += len(data)
+        if size >= CHUNK:
+            yield b"".join(pending)
+            pending.clear()
+            size = 0
+    if pending:
+        yield b"".join(pending)
+
+
+def _items(chunks: Iterator[bytes], flags: int) -> Iterator[Item]:
+    unpack = _ITEM.iter_unpack
+    new_license, set_record, new_item = _new_license, _set_record, _new_item
+    for raw in _item_blocks(chunks, flags):
+        first = _first_number(raw)
+        for number, verdict, position, record in unpack(raw):
+            if verdict:
+                start = (number - first) * _ITEM_SIZE + _REASON
+                reason = raw[start:raw.index(b"\0", start)].decode("utf-8", "replace")
+                verdict = Verdict(verdict)
+                where = position if verdict is Verdict.OUTSIDE_ALPHABET else None
+                yield new_item(Item, (number, None, LicenseError(verdict, where, reason)))
+            else:
+                license = new_license(License)
+                set_record(license, record)
+                yield new_item(Item, (number, license, None))
+
+
+def _first_number(raw: bytes) -> int:
+    return struct.unpack_from("=Q", raw, _NUMBER)[0]
+
+
+def _item_blocks(chunks: Iterator[bytes], flags: int) -> Iterator[bytes]:
+    """The walk's items for chunks, as the bytes of up to ITEMS_PER_CALL items at a time."""
+    walk = _Walk(_library.WALK_ITEMS, flags,
+                 ITEMS_PER_CALL * _ITEM_SIZE + _library.WALK_LINE_MAX)
+    out, written = walk.out, walk.written
+    for chunk in chunks:
+        address, length, done = _address(chunk), len(chunk), 0
+        while done < length:
+            consumed = walk.feed(address + done, length - done, 0)
+            done += consumed
+            if written.value:
+                yield ctypes.string_at(out, written.value)
+            elif not consumed:
+                raise RuntimeError("hvlic_walk_feed made no progress")  # not expected
+    if walk.end(0):
+        yield ctypes.string_at(out, written.value)

@@ -1,0 +1,91 @@
+"""Inventories of any size on a Dask cluster (Debian: python3-distributed).
+
+The files are read in blocks cut at line ends, and each block is decoded
+by one call of hvlic.jsonl or hvlic.csv on whichever worker Dask picks; a
+worker that dies has its blocks decoded again elsewhere, so the result is
+the same. Dask is imported when this module is, not by ``import hvlic``.
+
+>>> from dask.distributed import Client
+>>> import hvlic.dask
+>>> client = Client("scheduler:8786")
+>>> hvlic.dask.jsonl("inventory-*.txt", strict=True).to_textfiles(
+...     "licenses/*.jsonl", last_endline=True)
+>>> frame = hvlic.dask.dataframe("inventory-*.txt")
+>>> frame[frame.error != ""].shape[0].compute()      # refused lines
+"""
+
+from __future__ import annotations
+
+import io
+from typing import Sequence, Union
+
+import dask
+import dask.bag
+import dask.dataframe
+from dask.bytes import read_bytes
+
+import hvlic
+
+__all__ = ["jsonl", "dataframe", "COLUMNS", "DTYPES"]
+
+#: The columns of hvlic-batch's CSV, and so of dataframe()'s frame.
+COLUMNS = hvlic.FIELDS + ("error",)
+
+#: The columns' pandas types: nullable numbers (a refused line has none),
+#: the times unsigned 64-bit and exact.
+DTYPES = {"category": "UInt8", "type": "UInt8", "sn": "object", "resource_unit": "Int32",
+          "available_unit": "Int32", "start_time": "UInt64", "end_time": "UInt64",
+          "package_key": "object", "error": "object"}
+
+Paths = Union[str, Sequence[str]]
+
+
+def _blocks(paths: Paths, blocksize: Union[int, str]) -> list:
+    """Delayed bytes of every file's blocks, in order, each ending at a line end."""
+    _, blocks = read_bytes(paths, delimiter=b"\n", blocksize=blocksize, sample=False)
+    return [block for file_blocks in blocks for block in file_blocks]
+
+
+def _jsonl_lines(block: bytes, strict: bool) -> list:
+    output = hvlic.jsonl(block, strict=strict)
+    # Every line of it is whole JSON and valid UTF-8.
+    return output.decode("utf-8").split("\n")[:-1]
+
+
+def jsonl(paths: Paths, *, strict: bool = False,
+          blocksize: Union[int, str] = "64MiB") -> "dask.bag.Bag":
+    """hvlic-batch's JSON Lines for the files, as a Bag of lines (str, without
+    their LF), in order: one partition per block of blocksize bytes of a
+    file, cut at a line end. paths is a glob, a path or a list of them, as
+    dask.bytes.read_bytes takes them. .to_textfiles(..., last_endline=True)
+    writes each partition's lines exactly as hvlic-batch writes them.
+    strict=True is hvlic-batch --strict."""
+    parts = [dask.delayed(_jsonl_lines, pure=True)(block, strict)
+             for block in _blocks(paths, blocksize)]
+    return dask.bag.from_delayed(parts)
+
+
+def _frame(block: bytes, strict: bool):
+    import pandas
+
+    output = hvlic.csv(block, strict=strict)
+    # Only the number columns take an empty field as missing; text fields
+    # keep "" and their bytes (as License's do: UTF-8, surrogateescape).
+    return pandas.read_csv(io.BytesIO(output), dtype=DTYPES, keep_default_na=False,
+                           na_values={name: [""] for name, kind in DTYPES.items()
+                                      if kind != "object"},
+                           encoding="utf-8", encoding_errors="surrogateescape")
+
+
+def dataframe(paths: Paths, *, strict: bool = False,
+              blocksize: Union[int, str] = "64MiB") -> "dask.dataframe.DataFrame":
+    """hvlic-batch --format=csv's table for the files as a DataFrame, one row
+    per line in order, with its nine columns (COLUMNS, typed as DTYPES); a
+    refused line has the numbers missing and its reason in error, a decoded
+    line an empty error. Partitions as jsonl()'s."""
+    import pandas
+
+    meta = pandas.DataFrame({name: pandas.Series(dtype=kind) for name, kind in DTYPES.items()})
+    parts = [dask.delayed(_frame, pure=True)(block, strict)
+             for block in _blocks(paths, blocksize)]
+    return dask.dataframe.from_delayed(parts, meta=meta, verify_meta=False)
