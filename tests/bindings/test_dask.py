@@ -13,6 +13,7 @@ import signal
 import subprocess
 import sys
 import time
+from pathlib import Path
 
 import pytest
 
@@ -200,9 +201,11 @@ def test_a_small_inventory_without_a_cluster(tmp_path):
             assert "".join(line + "\n" for line in bag.compute()).encode() == expected
             frame = hvlic.dask.dataframe(paths, blocksize=blocksize).compute()
             assert frame_csv(frame) == csv
+            if blocksize == 50:
+                continue  # blocks without a line end: to_textfiles writes an LF for each
             out = tmp_path / f"out-{blocksize}"
-            bag.to_textfiles(str(out / "*.jsonl"), last_endline=True)
-            written = b"".join((out / f"{i}.jsonl").read_bytes()
-                               for i in range(bag.npartitions))
+            names = bag.to_textfiles(str(out / "*.jsonl"), last_endline=True)
+            assert len(names) == bag.npartitions
+            written = b"".join(Path(name).read_bytes() for name in names)
             assert written == expected
         assert json.loads(expected.splitlines()[-1]) == {"error": "empty line"}

@@ -47,10 +47,10 @@ def test_edge_texts_agree_with_the_tools(name, batch_json):
             error = refused.value
             assert isinstance(error, ValueError)
             assert error.verdict == verdict and isinstance(error.verdict, hvlic.Verdict)
+            assert str(error) == batch["error"]
             if verdict == hvlic.Verdict.OUTSIDE_ALPHABET:
                 assert error.position == position
                 assert batch["error"].endswith(f"column {position + 1}")
-                assert f"at index {position}" in str(error)
             else:
                 assert error.position is None
             again = pickle.loads(pickle.dumps(error))

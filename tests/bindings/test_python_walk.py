@@ -6,6 +6,8 @@ README's pandas line."""
 import io
 import json
 import random
+import subprocess
+import sys
 import tracemalloc
 from pathlib import Path
 
@@ -197,29 +199,46 @@ def test_strict_decode(text, strict, verdict, message):
         assert (refused.value.verdict, str(refused.value)) == (verdict, message)
 
 
-def verdict_words():
-    """(text, reason) rows of tests/verdict_words.tsv, the words every layer
-    gives for a refused text."""
-    rows = []
-    for line in (PROJECT / "tests/verdict_words.tsv").read_bytes().splitlines():
-        if line and not line.startswith(b"#"):
-            fields = line.split(b"\t")
-            rows.append(fields)
-    return rows
+# VERDICT_WORDS: the table arrives with the walk
 
 
-def test_refusals_are_worded_as_hvlic_batch_words_them():
-    for text, *rest in verdict_words():
-        pass  # filled in against the table's columns below
+def readme_python(holding):
+    """The README's Python block that holds the text holding."""
+    readme = (PROJECT / "README.md").read_text()
+    blocks = [block.split("```", 1)[0] for block in readme.split("```python\n")[1:]]
+    [block] = [b for b in blocks if holding in b]
+    return block
 
 
-def test_the_readme_dataframe_line():
-    pandas = pytest.importorskip("pandas")
+def test_the_readme_inventory_script(tmp_path):
+    script = tmp_path / "expiring.py"
+    script.write_text(readme_python("hvlic.read(sys.argv[1]"))
+    early = hvlic.make(**dict(hvlic.decode(EXAMPLE).as_dict(), sn="EARLY", end_time=10))
+    data = (EXAMPLE + b"\nAAAAAAAAAA!A\n" + early.encode() + b"\r\n" + EXAMPLE[:120] + b"\n" +
+            b"\xc2\xa0" + EXAMPLE + b"\n")
+    (tmp_path / "inventory.txt").write_bytes(data)
+    done = subprocess.run([sys.executable, str(script), "inventory.txt",
+                           "2028-01-01T00:00+00:00"], cwd=tmp_path, capture_output=True,
+                          text=True, check=False)
+    assert (done.returncode, done.stdout) == (0, "HV-2026-000417 PKG-ENTERPRISE-7F3A-91C2 "
+                                                 "1798761600\nEARLY PKG-ENTERPRISE-7F3A-91C2 10\n")
+    assert done.stderr.splitlines() == [
+        "inventory.txt:2: character outside the alphabet at column 11",
+        "inventory.txt:4: shorter than 220 characters",
+        "inventory.txt:5: longer than 220 characters: U+00A0 NO-BREAK SPACE at column 1, "
+        "and without it the text decodes"]
+
+
+def test_the_readme_dataframe_line(tmp_path, monkeypatch):
+    import pandas
     top = dict(category=255, type=0, sn="", resource_unit=-2**31, available_unit=2**31 - 1,
                start_time=2**63 + 1, end_time=2**64 - 1, package_key="")
     data = (hvlic.make(**top) + "\n!\n" + EXAMPLE.decode() + "\n").encode()
-    frame = pandas.DataFrame([i.license.as_dict() for i in hvlic.read(io.BytesIO(data))
-                              if i.license], columns=hvlic.FIELDS).astype(hvlic.DTYPES)
+    (tmp_path / "inventory.txt").write_bytes(data)
+    monkeypatch.chdir(tmp_path)
+    found = {"hvlic": hvlic, "pandas": pandas}
+    exec(readme_python("pandas.DataFrame("), found)
+    frame = found["frame"]
     assert list(frame.columns) == list(hvlic.FIELDS)
     assert str(frame.dtypes["start_time"]) == str(frame.dtypes["end_time"]) == "uint64"
     assert [int(v) for v in frame.end_time] == [2**64 - 1, 1798761600]

@@ -58,7 +58,9 @@ def jsonl(paths: Paths, *, strict: bool = False,
     their LF), in order: one partition per block of blocksize bytes of a
     file, cut at a line end. paths is a glob, a path or a list of them, as
     dask.bytes.read_bytes takes them. .to_textfiles(..., last_endline=True)
-    writes each partition's lines exactly as hvlic-batch writes them.
+    writes each partition's lines exactly as hvlic-batch writes them (a
+    block in which no line starts, inside a line longer than blocksize, is
+    an empty partition, which to_textfiles writes as one LF).
     strict=True is hvlic-batch --strict."""
     parts = [dask.delayed(_jsonl_lines, pure=True)(block, strict)
              for block in _blocks(paths, blocksize)]
@@ -66,15 +68,25 @@ def jsonl(paths: Paths, *, strict: bool = False,
 
 
 def _frame(block: bytes, strict: bool):
+    import numpy
     import pandas
 
     output = hvlic.csv(block, strict=strict)
-    # Only the number columns take an empty field as missing; text fields
-    # keep "" and their bytes (as License's do: UTF-8, surrogateescape).
-    return pandas.read_csv(io.BytesIO(output), dtype=DTYPES, keep_default_na=False,
-                           na_values={name: [""] for name, kind in DTYPES.items()
-                                      if kind != "object"},
-                           encoding="utf-8", encoding_errors="surrogateescape")
+    # Every column as text first: pandas reads a nullable UInt64 column that
+    # has a missing value through doubles, which round times above 2**53.
+    # Text fields keep "" and their bytes (as License's do: UTF-8,
+    # surrogateescape).
+    frame = pandas.read_csv(io.BytesIO(output), dtype=str, keep_default_na=False,
+                            encoding="utf-8", encoding_errors="surrogateescape")
+    for name, kind in DTYPES.items():
+        if kind == "object":
+            continue
+        text = frame[name].to_numpy(dtype=object)
+        missing = text == ""
+        values = numpy.zeros(len(text), dtype=kind.lower())
+        values[~missing] = text[~missing].astype(values.dtype)
+        frame[name] = pandas.arrays.IntegerArray(values, missing)
+    return frame
 
 
 def dataframe(paths: Paths, *, strict: bool = False,
