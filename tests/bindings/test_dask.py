@@ -196,13 +196,13 @@ def test_a_small_inventory_without_a_cluster(tmp_path):
     csv = subprocess.run([program("HVLIC_BATCH"), "--format=csv", *paths],
                          capture_output=True).stdout
     with dask.config.set(scheduler="sync"):
-        for blocksize in (50, 1000, "64MiB"):
+        for blocksize in (50, 1000, 6000, "64MiB"):
             bag = hvlic.dask.jsonl(paths, blocksize=blocksize)
             assert "".join(line + "\n" for line in bag.compute()).encode() == expected
             frame = hvlic.dask.dataframe(paths, blocksize=blocksize).compute()
             assert frame_csv(frame) == csv
-            if blocksize == 50:
-                continue  # blocks without a line end: to_textfiles writes an LF for each
+            if blocksize in (50, 1000):
+                continue  # blocks inside the 5000-byte line: to_textfiles writes an LF for each
             out = tmp_path / f"out-{blocksize}"
             names = bag.to_textfiles(str(out / "*.jsonl"), last_endline=True)
             assert len(names) == bag.npartitions
