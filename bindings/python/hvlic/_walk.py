@@ -60,9 +60,6 @@ class _Walk:
         self.out = ctypes.create_string_buffer(capacity)
         self.written = ctypes.c_size_t()
 
-    def grow(self, capacity: int) -> None:
-        ctypes.resize(self.out, capacity)
-
     def feed(self, address: int, length: int, offset: int) -> int:
         """Feeds input[0, length) at address, writing from out[offset]; returns
         the bytes consumed, and the output's length is in self.written."""
@@ -100,25 +97,65 @@ def _input(data: object, what: str) -> bytes:
                         f"{type(data).__name__}") from None
 
 
+# The output is written straight into the bytes object that is returned, as
+# a C extension would build it: made without contents, filled, then cut to
+# the length written (a reallocation in place), with no copy of its hundreds
+# of megabytes. Until it is handed over, the object is owned through a raw
+# pointer that nothing else can see.
+_new_bytes = ctypes.pythonapi.PyBytes_FromStringAndSize
+_new_bytes.argtypes = [ctypes.c_void_p, ctypes.c_ssize_t]
+_new_bytes.restype = ctypes.c_void_p
+_bytes_data = ctypes.pythonapi.PyBytes_AsString
+_bytes_data.argtypes = [ctypes.c_void_p]
+_bytes_data.restype = ctypes.c_void_p
+_resize_bytes = ctypes.pythonapi._PyBytes_Resize
+_resize_bytes.argtypes = [ctypes.POINTER(ctypes.c_void_p), ctypes.c_ssize_t]
+_resize_bytes.restype = ctypes.c_int
+_release = ctypes.pythonapi.Py_DecRef
+_release.argtypes = [ctypes.c_void_p]
+_release.restype = None
+
+
 def _convert(data: bytes, format: int, flags: int) -> bytes:
     """The walk's output for the whole of data, in as few calls as the
     output's size allows: one, when the first guess at it holds."""
     length = len(data)
-    # A license line gives about as many bytes as it has; the buffer grows
-    # when refused or empty lines give more.
-    walk = _Walk(format, flags, length + (length >> 3) + (1 << 16))
+    memory = ctypes.create_string_buffer(_walk_size)
+    walk = _walk_start(memory, _walk_size, format, flags)
+    written = ctypes.c_size_t()
     address = _address(data)
-    done = used = 0
-    while True:
-        done += walk.feed(address + done, length - done, used)
-        used += walk.written.value
-        if done == length:
-            break
-        walk.grow(2 * ctypes.sizeof(walk.out))
-    if ctypes.sizeof(walk.out) - used < _library.WALK_LINE_MAX:
-        walk.grow(used + _library.WALK_LINE_MAX)
-    used += walk.end(used)
-    return ctypes.string_at(walk.out, used)
+    # A license line gives about as many bytes as it has; the output grows
+    # when refused or empty lines give more.
+    capacity = length + (length >> 3) + 2 * _library.WALK_LINE_MAX
+    output = ctypes.c_void_p(_new_bytes(None, capacity))
+    if not output:
+        raise MemoryError
+    try:
+        done = used = 0
+        while True:
+            room = capacity - used
+            if done == length or room < 2 * _library.WALK_LINE_MAX:
+                if done == length and room >= _library.WALK_LINE_MAX:
+                    break
+                capacity *= 2
+                if _resize_bytes(ctypes.byref(output), capacity):
+                    output = ctypes.c_void_p()  # freed by the failed resize
+                    raise MemoryError
+                continue
+            done += _walk_feed(walk, address + done, length - done,
+                               _bytes_data(output) + used, room, written)
+            used += written.value
+        if _walk_end(walk, _bytes_data(output) + used, capacity - used, written):
+            raise RuntimeError("hvlic_walk_end: no room")  # room is kept for it
+        used += written.value
+        if _resize_bytes(ctypes.byref(output), used):
+            output = ctypes.c_void_p()
+            raise MemoryError
+        result = ctypes.cast(output, ctypes.py_object).value
+    finally:
+        if output:
+            _release(output)
+    return result
 
 
 def jsonl(data: Union[str, bytes, bytearray, memoryview], *, strict: bool = False) -> bytes:
@@ -198,6 +235,7 @@ def _line_chunks(lines: Iterator[Union[str, bytes]]) -> Iterator[bytes]:
 
 
 def _items(chunks: Iterator[bytes], flags: int) -> Iterator[Item]:
+    # The loop that runs once per line: every name it needs is local.
     unpack = _ITEM.iter_unpack
     new_license, set_record, new_item = _new_license, _set_record, _new_item
     for raw in _item_blocks(chunks, flags):
@@ -205,7 +243,8 @@ def _items(chunks: Iterator[bytes], flags: int) -> Iterator[Item]:
         for number, verdict, position, record in unpack(raw):
             if verdict:
                 start = (number - first) * _ITEM_SIZE + _REASON
-                reason = raw[start:raw.index(b"\0", start)].decode("utf-8", "replace")
+                reason = bytes(raw[start:start + _library.REASON_MAX]).split(b"\0", 1)[0]
+                reason = reason.decode("utf-8", "replace")
                 verdict = Verdict(verdict)
                 where = position if verdict is Verdict.OUTSIDE_ALPHABET else None
                 yield new_item(Item, (number, None, LicenseError(verdict, where, reason)))
@@ -219,19 +258,21 @@ def _first_number(raw: bytes) -> int:
     return struct.unpack_from("=Q", raw, _NUMBER)[0]
 
 
-def _item_blocks(chunks: Iterator[bytes], flags: int) -> Iterator[bytes]:
-    """The walk's items for chunks, as the bytes of up to ITEMS_PER_CALL items at a time."""
+def _item_blocks(chunks: Iterator[bytes], flags: int) -> Iterator[memoryview]:
+    """The walk's items for chunks, up to ITEMS_PER_CALL items at a time, each
+    block valid until the next is asked for."""
     walk = _Walk(_library.WALK_ITEMS, flags,
                  ITEMS_PER_CALL * _ITEM_SIZE + _library.WALK_LINE_MAX)
-    out, written = walk.out, walk.written
+    # Each block is read before the walk is fed again.
+    view, written = memoryview(walk.out).cast("B"), walk.written
     for chunk in chunks:
         address, length, done = _address(chunk), len(chunk), 0
         while done < length:
             consumed = walk.feed(address + done, length - done, 0)
             done += consumed
             if written.value:
-                yield ctypes.string_at(out, written.value)
+                yield view[:written.value]
             elif not consumed:
                 raise RuntimeError("hvlic_walk_feed made no progress")  # not expected
     if walk.end(0):
-        yield ctypes.string_at(out, written.value)
+        yield view[:written.value]
