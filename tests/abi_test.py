@@ -1,14 +1,16 @@
 #!/usr/bin/python3
-"""The shared library's ABI against the released one in abi/: every function,
-struct and enum that a program built against that release uses must be as it
-was. New functions and new enum values are additions and pass.
+"""The shared library's ABI against every released one in abi/: every
+function, struct and enum that a program built against a release uses must be
+as it was. New functions and new enum values are additions and pass.
 
-    abi_test.py BASELINE LIBRARY SOURCE-DIR CXX
+    abi_test.py ABI-DIR LIBRARY SOURCE-DIR CXX
 
-First the guard proves that it can fail: the library is rebuilt from a copy of
-the sources with one change planted at a time, and each planted break must be
-caught and each planted addition let through. Then the freshly built LIBRARY
-is compared.
+ABI-DIR holds libhvlic.so.1.abi, the latest release's baseline, and
+libhvlic.so.1-VERSION.abi for each earlier release. First the guard proves
+that it can fail: the library is rebuilt from a copy of the sources with one
+change planted at a time, and each planted break must be caught by the latest
+baseline and each planted addition let through. Then the freshly built
+LIBRARY is compared with every baseline.
 
 Exits 77 (skipped) with the reason when HVLIC_SKIP_REASON is set."""
 
@@ -53,16 +55,16 @@ PLANTS = [
      [("hvlic.h", "int32_t resource_unit;\n    int32_t available_unit;",
        "int32_t available_unit;\n    int32_t resource_unit;")], False),
     ("an enum value changed",
-     [("hvlic.h", "HVLIC_INVALID_ARGUMENT = 5", "HVLIC_INVALID_ARGUMENT = 6")], False),
+     [("hvlic.h", "HVLIC_INVALID_ARGUMENT = 5", "HVLIC_INVALID_ARGUMENT = 9")], False),
     ("a function removed", [("hvlic.map", "hvlic_make;", "")], False),
     ("a function's parameter changed",
      [("hvlic.h", "int form, char *out", "long form, char *out"),
       ("hvlic.cpp", "int form, char* out", "long form, char* out")], False),
     ("an enum value added",
-     [("hvlic.h", "HVLIC_INVALID_ARGUMENT = 5", "HVLIC_INVALID_ARGUMENT = 5,\n    HVLIC_PLANTED = 6")],
+     [("hvlic.h", "HVLIC_SHORT = 6", "HVLIC_SHORT = 6,\n    HVLIC_PLANTED = 7")],
      True),
     ("a function added in a new version node",
-     [("hvlic.map", "local:", "local: *; };\nHVLIC_1.1 { global: hvlic_planted; local:"),
+     [("hvlic.map", "} HVLIC_1.0;", "} HVLIC_1.0;\nHVLIC_9.9 { global: hvlic_planted; } HVLIC_1.1;"),
       ("hvlic.cpp", "}  // extern \"C\"", "HVLIC_API int hvlic_planted(void) { return 0; }\n}")],
      True),
 ]
@@ -103,14 +105,21 @@ def main():
     if os.environ.get("HVLIC_SKIP_REASON"):
         print(f"skipped: {os.environ['HVLIC_SKIP_REASON']}")
         sys.exit(77)
-    baseline, library, source_dir, cxx = sys.argv[1:5]
+    abi_dir, library, source_dir, cxx = sys.argv[1:5]
+    latest = os.path.join(abi_dir, "libhvlic.so.1.abi")
+    earlier = sorted(os.path.join(abi_dir, f) for f in os.listdir(abi_dir)
+                     if re.fullmatch(r"libhvlic\.so\.1-[\d.]+\.abi", f))
+    assert earlier, f"no earlier release's baseline in {abi_dir}"
     with tempfile.TemporaryDirectory() as scratch:
-        ok = guard_catches_planted_changes(baseline, source_dir, cxx, scratch)
-        verdict, report = compatible(baseline, abi_of(library, os.path.join(scratch, "current.xml")))
-    print(("ok   " if verdict else "FAIL ") + f"{library} against {baseline}")
-    if not verdict:
-        print(report)
-    sys.exit(0 if ok and verdict else 1)
+        ok = guard_catches_planted_changes(latest, source_dir, cxx, scratch)
+        current = abi_of(library, os.path.join(scratch, "current.xml"))
+        for baseline in [*earlier, latest]:
+            verdict, report = compatible(baseline, current)
+            print(("ok   " if verdict else "FAIL ") + f"{library} against {baseline}")
+            if not verdict:
+                ok = False
+                print(report)
+    sys.exit(0 if ok else 1)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@
 
 #include "hvlic.h"
 #include "license_argument.h"
-#include "problem_text.h"
+#include "reason_text.h"
 #include "record_values.h"
 
 SQLITE_EXTENSION_INIT3

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "problem_text.h"
+#include "reason_text.h"
 #include "record_values.h"
 #include "utf8.h"
 #include "word_scan.h"
@@ -129,6 +129,7 @@ char* put_text_value(char* out, std::string_view text) {
 // Each escaped byte takes at most 6 characters, and its whole table entry of
 // 8 is stored; the rest is names and numbers.
 static_assert(JSON_LINE_MAX >= 140 + 6 * (32 + 43) + (8 - 6) + 8 * NUMBER_TEXT_MAX);
+static_assert(JSON_LINE_MAX >= 10 + REASON_TEXT_MAX + 3);
 
 }  // namespace
 
