@@ -14,6 +14,7 @@ from pathlib import Path
 import pytest
 
 import hvlic
+import verdict_words
 from conftest import EXAMPLE, PROJECT, batch, mixed_inventory
 
 MIXED = mixed_inventory()
@@ -199,7 +200,20 @@ def test_strict_decode(text, strict, verdict, message):
         assert (refused.value.verdict, str(refused.value)) == (verdict, message)
 
 
-# VERDICT_WORDS: the table arrives with the walk
+@pytest.mark.parametrize("row", verdict_words.ROWS, ids=lambda row: f"{row.recipe}/{row.strict:d}")
+def test_refusals_are_worded_as_every_layer_words_them(row):
+    texts = [row.text, bytearray(row.text), row.text.decode("utf-8", "surrogateescape")]
+    for text in texts:
+        if not row.reason:
+            hvlic.decode(text, strict=row.strict)
+            continue
+        with pytest.raises(hvlic.LicenseError) as refused:
+            hvlic.decode(text, strict=row.strict)
+        assert str(refused.value) == row.reason
+    [item] = hvlic.read([row.text], strict=row.strict)
+    assert str(item.error or "") == row.reason
+    line = json.loads(hvlic.jsonl(row.text + b"\n", strict=row.strict))
+    assert line.get("error", "") == row.reason
 
 
 def readme_python(holding):

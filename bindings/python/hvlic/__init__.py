@@ -240,11 +240,17 @@ def _from_record(record: bytes) -> License:
 
 
 def _as_bytes(text: object) -> bytes:
-    """The text as the bytes the library judges, one byte per character of a
-    str: a character outside ASCII becomes "?", which is outside the
-    alphabet too, so lengths and positions count characters."""
+    """The text as the bytes the library judges: a str as UTF-8, as
+    hvlic-batch reads a file (a character that "surrogateescape" stands for
+    gives its byte back; any other lone surrogate is kept as its three
+    bytes, outside the alphabet too). Every character before the first
+    refused one is ASCII, so a refusal's position is the same index in the
+    str as in its bytes."""
     if isinstance(text, str):
-        return text.encode("ascii", "replace")
+        try:
+            return text.encode("utf-8", "surrogateescape")
+        except UnicodeEncodeError:
+            return text.encode("utf-8", "surrogatepass")
     try:
         return memoryview(text).tobytes()  # type: ignore[arg-type]
     except TypeError:
