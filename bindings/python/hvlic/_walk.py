@@ -49,29 +49,13 @@ class Item(NamedTuple):
 _new_item = tuple.__new__
 
 
-class _Walk:
-    """A walk in memory that Python owns, and the output buffer it writes to."""
-
-    def __init__(self, format: int, flags: int, capacity: int) -> None:
-        self._memory = ctypes.create_string_buffer(_walk_size)
-        self.walk = _walk_start(self._memory, _walk_size, format, flags)
-        if not self.walk:
-            raise ValueError("hvlic_walk_start refused the format or flags")  # not expected
-        self.out = ctypes.create_string_buffer(capacity)
-        self.written = ctypes.c_size_t()
-
-    def feed(self, address: int, length: int, offset: int) -> int:
-        """Feeds input[0, length) at address, writing from out[offset]; returns
-        the bytes consumed, and the output's length is in self.written."""
-        room = ctypes.sizeof(self.out) - offset
-        return _walk_feed(self.walk, address, length, ctypes.addressof(self.out) + offset, room,
-                          self.written)
-
-    def end(self, offset: int) -> int:
-        room = ctypes.sizeof(self.out) - offset
-        if _walk_end(self.walk, ctypes.addressof(self.out) + offset, room, self.written):
-            raise ValueError("hvlic_walk_end: no room")  # room is kept for it
-        return self.written.value
+def _start(format: int, flags: int) -> tuple:
+    """A walk in memory that Python owns: (the memory, the walk)."""
+    memory = ctypes.create_string_buffer(_walk_size)  # aligned as malloc aligns
+    walk = _walk_start(memory, _walk_size, format, flags)
+    if not walk:
+        raise ValueError("hvlic_walk_start refused the format or flags")  # not expected
+    return memory, walk
 
 
 def _flags(strict: bool) -> int:
@@ -120,8 +104,7 @@ def _convert(data: bytes, format: int, flags: int) -> bytes:
     """The walk's output for the whole of data, in as few calls as the
     output's size allows: one, when the first guess at it holds."""
     length = len(data)
-    memory = ctypes.create_string_buffer(_walk_size)
-    walk = _walk_start(memory, _walk_size, format, flags)
+    memory, walk = _start(format, flags)
     written = ctypes.c_size_t()
     address = _address(data)
     # A license line gives about as many bytes as it has; the output grows
@@ -261,18 +244,20 @@ def _first_number(raw: bytes) -> int:
 def _item_blocks(chunks: Iterator[bytes], flags: int) -> Iterator[memoryview]:
     """The walk's items for chunks, up to ITEMS_PER_CALL items at a time, each
     block valid until the next is asked for."""
-    walk = _Walk(_library.WALK_ITEMS, flags,
-                 ITEMS_PER_CALL * _ITEM_SIZE + _library.WALK_LINE_MAX)
-    # Each block is read before the walk is fed again.
-    view, written = memoryview(walk.out).cast("B"), walk.written
+    memory, walk = _start(_library.WALK_ITEMS, flags)
+    capacity = ITEMS_PER_CALL * _ITEM_SIZE + _library.WALK_LINE_MAX
+    out = ctypes.create_string_buffer(capacity)
+    view, written = memoryview(out).cast("B"), ctypes.c_size_t()
     for chunk in chunks:
         address, length, done = _address(chunk), len(chunk), 0
         while done < length:
-            consumed = walk.feed(address + done, length - done, 0)
+            consumed = _walk_feed(walk, address + done, length - done, out, capacity, written)
             done += consumed
             if written.value:
                 yield view[:written.value]
             elif not consumed:
                 raise RuntimeError("hvlic_walk_feed made no progress")  # not expected
-    if walk.end(0):
+    if _walk_end(walk, out, capacity, written):
+        raise RuntimeError("hvlic_walk_end: no room")  # not expected: room is kept for it
+    if written.value:
         yield view[:written.value]
