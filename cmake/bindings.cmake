@@ -4,8 +4,9 @@
 #                          installed to lib/python3/dist-packages/hvlic as
 #                          Debian lays Python packages out
 #   bindings/sqlite        hvlic.so, a loadable SQLite extension, installed as
-#                          <libdir>/hvlic/hvlic.so; it compiles in
-#                          hvlic-batch's JSON writer and refusal wording
+#                          <libdir>/hvlic/hvlic.so; it checks texts with
+#                          hvlic_check and compiles in the library's JSON
+#                          line writer, which the C interface leaves out
 option(HVLIC_BUILD_SQLITE "Build the SQLite extension (needs sqlite3ext.h: libsqlite3-dev)" ON)
 
 set(HVLIC_PYTHON_DIR lib/python3/dist-packages)
@@ -36,7 +37,6 @@ set(HVLIC_SQLITE_SOURCES
     ${PROJECT_SOURCE_DIR}/bindings/sqlite/scalar_functions.cpp
     ${PROJECT_SOURCE_DIR}/bindings/sqlite/table_function.cpp
     ${library}/json_writer.cpp
-    ${library}/reason_text.cpp
     ${library}/utf8.cpp)
 set(HVLIC_SQLITE_INCLUDES ${HVLIC_SQLITE3EXT_INCLUDE} ${library} ${PROJECT_SOURCE_DIR}/bindings/sqlite)
 add_library(hvlic_sqlite MODULE ${HVLIC_SQLITE_SOURCES})

@@ -86,9 +86,3 @@ char* write_csv_error(char* out, std::string_view problem) {
     out = put_field(out, problem);
     return put_text(out, "\r\n");
 }
-
-char* write_csv_refusal(char* out, const hv::hv_text_check& check, std::size_t length) {
-    char problem[PROBLEM_TEXT_MAX];
-    const char* problem_end = write_problem_text(problem, check, length);
-    return write_csv_error(out, {problem, static_cast<std::size_t>(problem_end - problem)});
-}

@@ -1,5 +1,7 @@
 #include "reason_text.h"
 
+#include "csv_writer.h"
+#include "json_writer.h"
 #include "record_values.h"
 #include "verdict_check.h"
 
@@ -48,4 +50,16 @@ static_assert(REASON_TEXT_MAX >= 33 + 2 + 28 + 11 + NUMBER_TEXT_MAX + 33);
 
 char* write_problem_text(char* out, const hv::hv_text_check& check, std::size_t length) {
     return write_verdict_words(out, {c_verdict_of(check.verdict), check.position}, length);
+}
+
+char* write_json_refusal(char* out, const hv::hv_text_check& check, std::size_t length) {
+    char problem[PROBLEM_TEXT_MAX];
+    const char* problem_end = write_problem_text(problem, check, length);
+    return write_json_error(out, {problem, static_cast<std::size_t>(problem_end - problem)});
+}
+
+char* write_csv_refusal(char* out, const hv::hv_text_check& check, std::size_t length) {
+    char problem[PROBLEM_TEXT_MAX];
+    const char* problem_end = write_problem_text(problem, check, length);
+    return write_csv_error(out, {problem, static_cast<std::size_t>(problem_end - problem)});
 }

@@ -53,3 +53,8 @@ inline constexpr std::size_t PROBLEM_TEXT_MAX = 64;
 // The reason without a blank character's words, from hvlic_decode's terms
 // (room for PROBLEM_TEXT_MAX bytes).
 char* write_problem_text(char* out, const hv::hv_text_check& check, std::size_t length);
+
+// hvlic-batch's JSON line and CSV row for such a reason (room for
+// JSON_LINE_MAX and CSV_LINE_MAX bytes).
+char* write_json_refusal(char* out, const hv::hv_text_check& check, std::size_t length);
+char* write_csv_refusal(char* out, const hv::hv_text_check& check, std::size_t length);
