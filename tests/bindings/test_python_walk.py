@@ -244,7 +244,9 @@ def test_the_readme_inventory_script(tmp_path):
 
 
 def test_the_readme_dataframe_line(tmp_path, monkeypatch):
-    import pandas
+    # pandas is required by the tests' configuration, but for a distribution
+    # package's build.
+    pandas = pytest.importorskip("pandas")
     top = dict(category=255, type=0, sn="", resource_unit=-2**31, available_unit=2**31 - 1,
                start_time=2**63 + 1, end_time=2**64 - 1, package_key="")
     data = (hvlic.make(**top) + "\n!\n" + EXAMPLE.decode() + "\n").encode()
