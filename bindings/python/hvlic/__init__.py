@@ -261,6 +261,8 @@ def _as_bytes(text: object) -> bytes:
 def decode(text: Union[str, BytesLike], *, strict: bool = False) -> License:
     """Decode a license text (str, or bytes, bytearray, memoryview) into a License.
 
+    A str is judged as its UTF-8 bytes, as hvlic-batch judges a line.
+
     Raises LicenseError, with its verdict and position, when the text is
     empty, longer than 220 characters, not a multiple of 4 long or holds a
     character outside the alphabet, and with strict=True also when it is
