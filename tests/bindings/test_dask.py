@@ -154,7 +154,6 @@ def test_jsonl_and_dataframe_on_a_cluster_with_a_worker_lost(tmp_path, inventori
         client = Client(scheduler_file=str(cluster.scheduler_file), timeout=120)
         try:
             client.wait_for_workers(2, timeout=120)
-            assert "hvlic.dask" not in sys.modules or True
             check(run(client, paths, False), outputs, False)
 
             futures = run(client, paths, True)
@@ -165,6 +164,7 @@ def test_jsonl_and_dataframe_on_a_cluster_with_a_worker_lost(tmp_path, inventori
                 assert time.monotonic() < deadline, "w1 was given no task"
                 time.sleep(0.01)
             cluster.kill("w1")
+            assert not all(future.done() for future in futures)  # killed mid-run
             check(futures, outputs, True)
             assert list(client.scheduler_info()["workers"]) == [names["w2"]]
         finally:
