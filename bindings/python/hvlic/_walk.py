@@ -168,7 +168,8 @@ def read(source: Source, *, strict: bool = False) -> Iterator[Item]:
     mode, or an iterable of lines (str or bytes, each with or without its
     line end). Lines are split as hvlic-batch splits them: at LF, a CR just
     before it dropped, a last line without LF counted; a str is taken as
-    UTF-8. A file is read CHUNK bytes at a time, so memory stays the same
+    UTF-8. (A file opened in text mode gives what Python reads from it: open
+    it with newline="" to keep a lone CR, as hvlic-batch does.) A file is read CHUNK bytes at a time, so memory stays the same
     whatever its size. strict=True refuses a text shorter than 220
     characters, as Verdict.SHORT.
 
