@@ -137,9 +137,9 @@ def run(client, paths, strict):
 
 
 def check(futures, outputs, strict):
-    lines, frame = (future.result(timeout=600) for future in futures)
+    blocks, frame = (future.result(timeout=600) for future in futures)
     suffix = " strict" if strict else ""
-    assert "".join(line + "\n" for line in lines).encode() == outputs["jsonl" + suffix]
+    assert len(blocks) > 10 and "".join(blocks).encode() == outputs["jsonl" + suffix]
     assert list(frame.columns) == ["category", "type", "sn", "resource_unit", "available_unit",
                                    "start_time", "end_time", "package_key", "error"]
     assert str(frame.dtypes["start_time"]) == str(frame.dtypes["end_time"]) == "UInt64"
@@ -198,14 +198,13 @@ def test_a_small_inventory_without_a_cluster(tmp_path):
     with dask.config.set(scheduler="sync"):
         for blocksize in (50, 1000, 6000, "64MiB"):
             bag = hvlic.dask.jsonl(paths, blocksize=blocksize)
-            assert "".join(line + "\n" for line in bag.compute()).encode() == expected
+            assert "".join(bag.compute()).encode() == expected
+            lines = bag.map(lambda block: block.split("\n")[:-1]).flatten().compute()
+            assert lines == expected.decode().split("\n")[:-1]
             frame = hvlic.dask.dataframe(paths, blocksize=blocksize).compute()
             assert frame_csv(frame) == csv
-            if blocksize in (50, 1000):
-                continue  # blocks inside the 5000-byte line: to_textfiles writes an LF for each
-            out = tmp_path / f"out-{blocksize}"
-            names = bag.to_textfiles(str(out / "*.jsonl"), last_endline=True)
+            # Blocks inside the 5000-byte line hold no line: empty files.
+            names = bag.to_textfiles(str(tmp_path / f"out-{blocksize}" / "*.jsonl"))
             assert len(names) == bag.npartitions
-            written = b"".join(Path(name).read_bytes() for name in names)
-            assert written == expected
+            assert b"".join(Path(name).read_bytes() for name in names) == expected
         assert json.loads(expected.splitlines()[-1]) == {"error": "empty line"}

@@ -8,10 +8,9 @@ the same. Dask is imported when this module is, not by ``import hvlic``.
 >>> from dask.distributed import Client
 >>> import hvlic.dask
 >>> client = Client("scheduler:8786")
->>> hvlic.dask.jsonl("inventory-*.txt", strict=True).to_textfiles(
-...     "licenses/*.jsonl", last_endline=True)
+>>> hvlic.dask.jsonl("inventory-*.txt", strict=True).to_textfiles("licenses/*.jsonl")
 >>> frame = hvlic.dask.dataframe("inventory-*.txt")
->>> frame[frame.error != ""].shape[0].compute()      # refused lines
+>>> (frame.error != "").sum().compute()      # refused lines
 """
 
 from __future__ import annotations
@@ -46,23 +45,23 @@ def _blocks(paths: Paths, blocksize: Union[int, str]) -> list:
     return [block for file_blocks in blocks for block in file_blocks]
 
 
-def _jsonl_lines(block: bytes, strict: bool) -> list:
-    output = hvlic.jsonl(block, strict=strict)
-    # Every line of it is whole JSON and valid UTF-8.
-    return output.decode("utf-8").split("\n")[:-1]
+def _jsonl_block(block: bytes, strict: bool) -> list:
+    # JSON Lines are valid UTF-8: a text value that is not is written as hex.
+    return [hvlic.jsonl(block, strict=strict).decode("utf-8")]
 
 
 def jsonl(paths: Paths, *, strict: bool = False,
           blocksize: Union[int, str] = "64MiB") -> "dask.bag.Bag":
-    """hvlic-batch's JSON Lines for the files, as a Bag of lines (str, without
-    their LF), in order: one partition per block of blocksize bytes of a
-    file, cut at a line end. paths is a glob, a path or a list of them, as
-    dask.bytes.read_bytes takes them. .to_textfiles(..., last_endline=True)
-    writes each partition's lines exactly as hvlic-batch writes them (a
-    block in which no line starts, inside a line longer than blocksize, is
-    an empty partition, which to_textfiles writes as one LF).
-    strict=True is hvlic-batch --strict."""
-    parts = [dask.delayed(_jsonl_lines, pure=True)(block, strict)
+    """hvlic-batch's JSON Lines for the files, as a Bag with one partition per
+    block of about blocksize bytes of a file, cut at a line end, in order.
+    A partition holds one str: its block's JSON Lines, every line with its
+    LF, so the partitions in order, concatenated, are hvlic-batch's output
+    for the files in order, and .to_textfiles(...) writes them byte for
+    byte, one file per block. .map(lambda block: block.split("\n")[:-1])
+    .flatten() gives the lines one by one. paths is a glob, a path or a
+    list of them, as dask.bytes.read_bytes takes them. strict=True is
+    hvlic-batch --strict."""
+    parts = [dask.delayed(_jsonl_block, pure=True)(block, strict)
              for block in _blocks(paths, blocksize)]
     return dask.bag.from_delayed(parts)
 
