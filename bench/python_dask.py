@@ -8,7 +8,7 @@ into FILES (2) files, starts `dask scheduler` and two `dask worker`
 processes (one thread each) on the loopback, then times, REPS (5) times in
 turn, the wall time of
     hvlic-batch FILES... > out.jsonl
-    hvlic.dask.jsonl(FILES).to_textfiles("out/*.jsonl")
+    hvlic.dask.jsonl(FILES).to_textfiles("out/*.jsonl", encoding=None)
 (the cluster's start not counted) and prints the medians and their ratio.
 Fails when the files written differ from hvlic-batch's output. The
 cluster's processes are killed at the end, whatever happens.
@@ -72,7 +72,7 @@ def run_batch(paths, out):
 
 def run_dask(paths, out):
     start_time = time.perf_counter()
-    written = hvlic.dask.jsonl(paths).to_textfiles(os.path.join(out, "*.jsonl"))
+    written = hvlic.dask.jsonl(paths).to_textfiles(os.path.join(out, "*.jsonl"), encoding=None)
     return time.perf_counter() - start_time, written
 
 

@@ -139,7 +139,7 @@ def run(client, paths, strict):
 def check(futures, outputs, strict):
     blocks, frame = (future.result(timeout=600) for future in futures)
     suffix = " strict" if strict else ""
-    assert len(blocks) > 10 and "".join(blocks).encode() == outputs["jsonl" + suffix]
+    assert len(blocks) > 10 and b"".join(blocks) == outputs["jsonl" + suffix]
     assert list(frame.columns) == ["category", "type", "sn", "resource_unit", "available_unit",
                                    "start_time", "end_time", "package_key", "error"]
     assert str(frame.dtypes["start_time"]) == str(frame.dtypes["end_time"]) == "UInt64"
@@ -198,13 +198,14 @@ def test_a_small_inventory_without_a_cluster(tmp_path):
     with dask.config.set(scheduler="sync"):
         for blocksize in (50, 1000, 6000, "64MiB"):
             bag = hvlic.dask.jsonl(paths, blocksize=blocksize)
-            assert "".join(bag.compute()).encode() == expected
-            lines = bag.map(lambda block: block.split("\n")[:-1]).flatten().compute()
-            assert lines == expected.decode().split("\n")[:-1]
+            assert b"".join(bag.compute()) == expected
+            assert bag.map(bytes.splitlines).flatten().compute() == expected.splitlines()
             frame = hvlic.dask.dataframe(paths, blocksize=blocksize).compute()
             assert frame_csv(frame) == csv
             # Blocks inside the 5000-byte line hold no line: empty files.
-            names = bag.to_textfiles(str(tmp_path / f"out-{blocksize}" / "*.jsonl"))
-            assert len(names) == bag.npartitions
-            assert b"".join(Path(name).read_bytes() for name in names) == expected
+            for encoding in ("utf-8", None):
+                out = tmp_path / f"out-{blocksize}-{encoding}"
+                names = bag.to_textfiles(str(out / "*.jsonl"), encoding=encoding)
+                assert len(names) == bag.npartitions
+                assert b"".join(Path(name).read_bytes() for name in names) == expected
         assert json.loads(expected.splitlines()[-1]) == {"error": "empty line"}

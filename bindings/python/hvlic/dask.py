@@ -8,7 +8,8 @@ the same. Dask is imported when this module is, not by ``import hvlic``.
 >>> from dask.distributed import Client
 >>> import hvlic.dask
 >>> client = Client("scheduler:8786")
->>> hvlic.dask.jsonl("inventory-*.txt", strict=True).to_textfiles("licenses/*.jsonl")
+>>> hvlic.dask.jsonl("inventory-*.txt", strict=True).to_textfiles("licenses/*.jsonl",
+...                                                              encoding=None)
 >>> frame = hvlic.dask.dataframe("inventory-*.txt")
 >>> (frame.error != "").sum().compute()      # refused lines
 """
@@ -46,21 +47,21 @@ def _blocks(paths: Paths, blocksize: Union[int, str]) -> list:
 
 
 def _jsonl_block(block: bytes, strict: bool) -> list:
-    # JSON Lines are valid UTF-8: a text value that is not is written as hex.
-    return [hvlic.jsonl(block, strict=strict).decode("utf-8")]
+    return [hvlic.jsonl(block, strict=strict)]
 
 
 def jsonl(paths: Paths, *, strict: bool = False,
           blocksize: Union[int, str] = "64MiB") -> "dask.bag.Bag":
     """hvlic-batch's JSON Lines for the files, as a Bag with one partition per
     block of about blocksize bytes of a file, cut at a line end, in order.
-    A partition holds one str: its block's JSON Lines, every line with its
-    LF, so the partitions in order, concatenated, are hvlic-batch's output
-    for the files in order, and .to_textfiles(...) writes them byte for
-    byte, one file per block. .map(lambda block: block.split("\n")[:-1])
-    .flatten() gives the lines one by one. paths is a glob, a path or a
-    list of them, as dask.bytes.read_bytes takes them. strict=True is
-    hvlic-batch --strict."""
+    A partition holds one bytes object: its block's JSON Lines, as
+    hvlic.jsonl gives them (valid UTF-8, every line with its LF), so the
+    partitions in order, concatenated, are hvlic-batch's output for the
+    files in order, and .to_textfiles(...) writes them byte for byte, one
+    file per block (encoding=None writes the bytes without decoding them
+    first). .map(bytes.splitlines).flatten() gives the lines one by one.
+    paths is a glob, a path or a list of them, as dask.bytes.read_bytes
+    takes them. strict=True is hvlic-batch --strict."""
     parts = [dask.delayed(_jsonl_block, pure=True)(block, strict)
              for block in _blocks(paths, blocksize)]
     return dask.bag.from_delayed(parts)
