@@ -10,6 +10,10 @@
 #             to /dev/null.
 #   peak RSS  /usr/bin/time -f %M of hvlic-batch in both formats on 1,000
 #             texts and on the COUNT texts; the median of RSS_RUNS runs.
+#   base      with BASE set to another hvlic-batch (an earlier release's
+#             build), both formats of it take their turns too, after a check
+#             that it writes the same bytes, and the ratios of this
+#             hvlic-batch's times to its are shown.
 #   soak      SOAK lines through a pipe: a block of 1,000 texts, 10 of them
 #             refused, over and over. Fails unless the line count, the count
 #             of refusals and the checksum of the output equal those of the
@@ -22,7 +26,7 @@
 # cmake --preset bench && cmake --build --preset bench). Environment: COUNT
 # (1000000), SAMPLE (2000), REPS (5), RSS_RUNS (5), SHAPE (random, or typical:
 # license-like values, see bench/make_licenses.py), SOAK (10000000, a multiple
-# of 1,000; 0 leaves the soak out).
+# of 1,000; 0 leaves the soak out), BASE (unset: no comparison).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,6 +59,18 @@ names=(jsonl csv base64)
 cmd_jsonl=("$bin/hvlic-batch" --format=jsonl "$work/licenses.txt")
 cmd_csv=("$bin/hvlic-batch" --format=csv "$work/licenses.txt")
 cmd_base64=(base64 -d "$work/licenses.txt")
+base=${BASE:-}
+if [[ -n $base ]]; then
+    [[ -x $base ]] || { echo "batch.sh: BASE $base is not an executable" >&2; exit 2; }
+    names+=(base_jsonl base_csv)
+    cmd_base_jsonl=("$base" --format=jsonl "$work/licenses.txt")
+    cmd_base_csv=("$base" --format=csv "$work/licenses.txt")
+    for format in jsonl csv; do
+        cmp <("$bin/hvlic-batch" --format=$format "$work/licenses.txt") \
+            <("$base" --format=$format "$work/licenses.txt") ||
+            { echo "batch.sh: $format output differs from BASE's" >&2; exit 1; }
+    done
+fi
 
 # Every command must do its job before it is timed: one line per text, all
 # decoded, and the same bytes as Python's decoder for base64 -d.
@@ -137,6 +153,13 @@ row "hvlic-batch --format=csv" csv "$count"
 row "base64 -d" base64 "$count"
 row "xargs -n 1 hvlic ($sample texts)" xargs "$sample"
 echo "(ratio: time per text / that of base64 -d; CPU time has a resolution of 10 ms)"
+if [[ -n $base ]]; then
+    row "BASE --format=jsonl" base_jsonl "$count"
+    row "BASE --format=csv" base_csv "$count"
+    for format in jsonl csv; do
+        echo "hvlic-batch --format=$format / BASE's: wall $(ratio "${median_us[$format]}" "${median_us[base_$format]}"), CPU $(ratio "${median_cpu_us[$format]}" "${median_cpu_us[base_$format]}")"
+    done
+fi
 echo
 for format in jsonl csv; do
     echo "hvlic-batch --format=$format peak RSS: ${rss[$format.small]} KiB at $small texts, ${rss[$format.licenses]} KiB at $count texts"

@@ -11,8 +11,13 @@
 // nothing, and the same length every way it is asked; hvlic_make of the
 // fields and opaque block read back gives a text that decodes to the same
 // fields and opaque block (the bytes after a NUL inside a text field are not
-// a field's text and are not carried).
+// a field's text and are not carried). hvlic_check gives hvlic_decode's
+// verdict, position and record (HVLIC_SHORT, under HVLIC_STRICT, for a text
+// that decodes short of 220 characters), a reason exactly when it refuses,
+// printable ASCII without a quote or backslash, the same cut to any room
+// and nothing past it.
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -99,6 +104,37 @@ void check_make_round_trip(const hvlic_record& record) {
     FUZZ_CHECK(std::memcmp(&fields_again, &fields, sizeof fields) == 0);
 }
 
+void check_check(const std::vector<char>& text, const hvlic_record& decoded,
+                 hvlic_verdict decoded_verdict, std::size_t decoded_position, std::size_t room) {
+    for (const unsigned flags : {0u, HVLIC_STRICT}) {
+        hvlic_record record;
+        std::memset(&record, GUARD, sizeof record);
+        std::size_t position = 777;
+        char reason[HVLIC_REASON_MAX];
+        std::memset(reason, GUARD, sizeof reason);
+        const hvlic_verdict verdict = hvlic_check(text.data(), text.size(), flags, &record,
+                                                  &position, reason, sizeof reason);
+        const bool short_text = decoded_verdict == HVLIC_OK && text.size() < HVLIC_TEXT_MAX;
+        FUZZ_CHECK(verdict == (flags != 0 && short_text ? HVLIC_SHORT : decoded_verdict));
+        FUZZ_CHECK(position == decoded_position);
+        FUZZ_CHECK(std::memcmp(&record, &decoded, sizeof record) == 0);
+        const std::size_t length = strnlen(reason, sizeof reason);
+        FUZZ_CHECK(length < sizeof reason);
+        FUZZ_CHECK((length == 0) == (verdict == HVLIC_OK));
+        for (std::size_t i = 0; i < length; ++i)
+            FUZZ_CHECK(reason[i] >= 0x20 && reason[i] < 0x7F && reason[i] != '"' && reason[i] != '\\');
+
+        std::vector<unsigned char> buffer(GUARD_SIZE + room + GUARD_SIZE, GUARD);
+        char* out = reinterpret_cast<char*>(buffer.data() + GUARD_SIZE);
+        FUZZ_CHECK(hvlic_check(text.data(), text.size(), flags, nullptr, nullptr, out, room) ==
+                   verdict);
+        const std::size_t kept = room == 0 ? 0 : std::min(length, room - 1);
+        FUZZ_CHECK(guards_intact(buffer, room == 0 ? 0 : kept + 1));
+        FUZZ_CHECK(std::memcmp(out, reason, kept) == 0);
+        FUZZ_CHECK(room == 0 || out[kept] == '\0');
+    }
+}
+
 }  // namespace
 
 // The C interface prints nothing, so there is nothing to quiet.
@@ -119,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(hvlic_verdict_text(verdict) != nullptr);
 
     check_format(record, form, capacity);
+    check_check(text, record, verdict, position, capacity % HVLIC_REASON_MAX);
     check_make_round_trip(record);
     return 0;
 }

@@ -1,11 +1,12 @@
 // Fuzz target: the SQLite extension's three functions on arbitrary bytes,
 // inside a real SQLite with the extension's code compiled in.
 //
-// Input: one byte that picks the form number, then the license text, bound
-// once as a BLOB and, when it holds no NUL, once as TEXT. Checks: every
-// function answers; hvlic(...) gives exactly one row; a refused text has
-// NULL forms, NULL fields and an error that its JSON object carries; a
-// decoded one has the forms of hvlic_format, the fields of
+// Input: one byte that picks the form number and the strict argument, then
+// the license text, bound once as a BLOB and, when it holds no NUL, once as
+// TEXT. Checks: every function answers; hvlic(...) gives exactly one row; a
+// refused text has NULL fields and hvlic_check's reason as its error, which
+// its JSON object carries, and NULL forms unless only the strict argument
+// refused it; a decoded one has the forms of hvlic_format, the fields of
 // hvlic_read_fields and no error.
 
 #include <sqlite3.h>
@@ -27,8 +28,8 @@ constexpr long long FORMS[] = {HVLIC_FORM_PLAIN, HVLIC_FORM_XML, HVLIC_FORM_JSON
                                INT_MIN, LLONG_MAX};
 
 constexpr const char* QUERY =
-    "SELECT hvlic_json(?1), hvlic_form(?1, ?2), (SELECT count(*) FROM hvlic(?1)), "
-    "error, sn, end_time FROM hvlic(?1)";
+    "SELECT hvlic_json(?1, ?3), hvlic_form(?1, ?2), (SELECT count(*) FROM hvlic(?1, ?3)), "
+    "error, sn, end_time FROM hvlic(?1, ?3)";
 
 struct database {
     sqlite3* db = nullptr;
@@ -51,9 +52,13 @@ std::string_view column_bytes(sqlite3_stmt* query, int column) {
     return {bytes != nullptr ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(query, column))};
 }
 
-void check(sqlite3_stmt* query, const char* text, std::size_t length, long long form) {
+void check(sqlite3_stmt* query, const char* text, std::size_t length, long long form,
+           unsigned flags) {
     hvlic_record record;
-    const bool decoded = hvlic_decode(text, length, &record, nullptr) == HVLIC_OK;
+    char reason[HVLIC_REASON_MAX];
+    const hvlic_verdict verdict =
+        hvlic_check(text, length, flags, &record, nullptr, reason, sizeof reason);
+    const bool decoded = verdict == HVLIC_OK;
     FUZZ_CHECK(sqlite3_step(query) == SQLITE_ROW);
 
     FUZZ_CHECK(sqlite3_column_type(query, 0) == SQLITE_TEXT);
@@ -61,10 +66,10 @@ void check(sqlite3_stmt* query, const char* text, std::size_t length, long long 
     FUZZ_CHECK(json.starts_with(decoded ? "{\"category\":" : "{\"error\":\"") && json.ends_with("}"));
     FUZZ_CHECK(sqlite3_column_int(query, 2) == 1);
     if (!decoded) {
-        FUZZ_CHECK(sqlite3_column_type(query, 1) == SQLITE_NULL);
+        FUZZ_CHECK((sqlite3_column_type(query, 1) == SQLITE_NULL) == (verdict != HVLIC_SHORT));
         FUZZ_CHECK(sqlite3_column_type(query, 4) == SQLITE_NULL);
         const std::string_view error = column_bytes(query, 3);
-        FUZZ_CHECK(!error.empty() && json == "{\"error\":\"" + std::string(error) + "\"}");
+        FUZZ_CHECK(error == reason && json == "{\"error\":\"" + std::string(error) + "\"}");
     } else {
         char form_text[HVLIC_FORM_MAX];
         const int number = form < INT_MIN || form > INT_MAX ? -1 : static_cast<int>(form);
@@ -89,18 +94,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static database connection;
     if (size < 1)
         return 0;
-    const long long form = FORMS[data[0] % (sizeof FORMS / sizeof FORMS[0])];
+    const long long form = FORMS[data[0] % 128 % (sizeof FORMS / sizeof FORMS[0])];
+    const unsigned flags = data[0] >= 128 ? HVLIC_STRICT : 0u;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     sqlite3_stmt* query = connection.query;
 
     FUZZ_CHECK(sqlite3_bind_blob(query, 1, text.data(), static_cast<int>(text.size()),
                                  SQLITE_TRANSIENT) == SQLITE_OK);
     FUZZ_CHECK(sqlite3_bind_int64(query, 2, form) == SQLITE_OK);
-    check(query, text.data(), text.size(), form);
+    FUZZ_CHECK(sqlite3_bind_int(query, 3, flags != 0 ? 1 : 0) == SQLITE_OK);
+    check(query, text.data(), text.size(), form, flags);
     if (text.find('\0') == std::string::npos) {
         FUZZ_CHECK(sqlite3_bind_text(query, 1, text.data(), static_cast<int>(text.size()),
                                      SQLITE_TRANSIENT) == SQLITE_OK);
-        check(query, text.data(), text.size(), form);
+        check(query, text.data(), text.size(), form, flags);
     }
     FUZZ_CHECK(sqlite3_clear_bindings(query) == SQLITE_OK);
     return 0;

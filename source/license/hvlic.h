@@ -5,9 +5,10 @@
  * eight fields are shown as one plain line, an XML fragment or a JSON object,
  * exactly as the hvlic tool prints them.
  *
- * Every buffer belongs to the caller. No call allocates, keeps state, prints,
- * reads past a length or writes past a capacity that it is given, so every
- * call is safe from any number of threads at once.
+ * Every buffer belongs to the caller. No call allocates, prints, reads past a
+ * length or writes past a capacity that it is given, and none keeps state but
+ * a walk's, in memory that its caller owns, so every call is safe from any
+ * number of threads at once (one walk used by one thread at a time).
  *
  * Link with libhvlic.so.1 (pkg-config hvlic) or with the static libhvlic.a,
  * which needs no C++ runtime for these calls. See hvlic(3).

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "blank_scan.h"
 #include "csv_writer.h"
@@ -49,6 +50,8 @@ struct walk_state {
     char reason[HVLIC_REASON_MAX];
 };
 
+// Room for any line's output, and at the end for the CSV header (86 bytes)
+// and the last line's row together.
 static_assert(HVLIC_WALK_LINE_MAX >= JSON_LINE_MAX && HVLIC_WALK_LINE_MAX >= CSV_LINE_MAX + 128 &&
               HVLIC_WALK_LINE_MAX >= sizeof(hvlic_walk_item));
 static_assert(HVLIC_REASON_MAX == REASON_TEXT_MAX + 1);
@@ -65,8 +68,9 @@ struct finished_line {
     std::uint64_t offset;
 };
 
-// Writes a line's output at out and returns the end; false in *refused_line
-// when it decoded.
+// Decodes a finished line, counts it, writes its output at out and returns
+// the end; *refused_line says whether it was refused (its reason is then the
+// walk's). A counted line is too long to be anything but refused.
 char* write_line(walk_state& walk, const finished_line& line, char* out, bool* refused_line) {
     hv::hv_license_t license;  // NOLINT(cppcoreguidelines-pro-type-member-init): cleared below
     text_verdict found{HVLIC_TOO_LONG, 0};
