@@ -5,7 +5,9 @@ README's pandas line."""
 
 import io
 import json
+import os
 import random
+import shutil
 import subprocess
 import sys
 import tracemalloc
@@ -260,3 +262,38 @@ def test_the_readme_dataframe_line(tmp_path, monkeypatch):
     assert [int(v) for v in frame.end_time] == [2**64 - 1, 1798761600]
     assert [int(v) for v in frame.start_time] == [2**63 + 1, 1767225600]
     assert list(frame.sn) == ["", "HV-2026-000417"]
+
+
+def test_a_big_file_through_the_package_as_installed(tmp_path):
+    # The layout cmake --install and python3-hvlic make, imported by a fresh
+    # Python with neither HVLIC_LIBRARY nor PYTHONPATH to help it.
+    site = tmp_path / "lib/python3/dist-packages"
+    shutil.copytree(Path(hvlic.__file__).parent, site / "hvlic",
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    shutil.copy(os.environ["HVLIC_LIBRARY"], tmp_path / "lib/libhvlic.so.1")
+    inventory = tmp_path / "inventory.txt"
+    with open(inventory, "wb") as file:
+        for _ in range(50):
+            file.write(MIXED + b"\n" + (EXAMPLE + b"\r\n") * 4000)  # 45 MB in all
+    script = """if True:
+        import sys
+        sys.path.insert(0, sys.argv[1])
+        import hvlic
+        counts = [0, 0]
+        for item in hvlic.read(sys.argv[2], strict=True):
+            counts[item.error is not None] += 1
+        print(hvlic._lib._name, *counts)
+        data = open(sys.argv[2], "rb").read()
+        sys.stdout.flush()
+        sys.stdout.buffer.write(hvlic.jsonl(data, strict=True))
+    """
+    env = {k: v for k, v in os.environ.items() if k not in ("HVLIC_LIBRARY", "PYTHONPATH")}
+    done = subprocess.run([sys.executable, "-c", script, str(site), str(inventory)],
+                          capture_output=True, env=env, check=False)
+    assert done.returncode == 0, done.stderr
+    first, output = done.stdout.split(b"\n", 1)
+    expected = batch(inventory.read_bytes(), "--strict")
+    refused = expected.count(b'{"error":')
+    lines = expected.count(b"\n")
+    assert first.decode() == f"{tmp_path / 'lib/libhvlic.so.1'} {lines - refused} {refused}"
+    assert output == expected
