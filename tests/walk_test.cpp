@@ -62,7 +62,9 @@ std::string error(const std::string& reason) { return "{\"error\":\"" + reason +
 
 // Feeds input cut at `cuts` (ascending offsets), each piece until it is all
 // taken, with `room` bytes of output a call, then ends the walk; the whole
-// output. Output past the room given must stay untouched.
+// output. Output past the room given must stay untouched. Each piece is fed
+// from a copy that is overwritten once fed, as a caller reuses its buffer:
+// the walk must keep what it needs of an unfinished line.
 std::string walk(std::string_view input, int format, unsigned flags,
                  const std::vector<std::size_t>& cuts = {}, std::size_t room = 1 << 16) {
     walk_memory memory;
@@ -74,10 +76,14 @@ std::string walk(std::string_view input, int format, unsigned flags,
     std::size_t from = 0;
     std::vector<std::size_t> ends = cuts;
     ends.push_back(input.size());
+    std::vector<char> piece;
     for (const std::size_t to : ends) {
         while (from < to) {
-            const std::size_t taken = hvlic_walk_feed(w, input.data() + from, to - from, out.data(),
+            piece.assign(input.begin() + static_cast<std::ptrdiff_t>(from),
+                         input.begin() + static_cast<std::ptrdiff_t>(to));
+            const std::size_t taken = hvlic_walk_feed(w, piece.data(), piece.size(), out.data(),
                                                       room, &written);
+            std::fill(piece.begin(), piece.end(), '\n');
             EXPECT_TRUE(taken > 0 || written > 0) << "no progress at " << from;
             if (taken == 0 && written == 0)
                 return all;

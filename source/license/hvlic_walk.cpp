@@ -7,6 +7,7 @@
 // after that only its length, the first blank character in it, and whether
 // its last byte so far is a CR (dropped if an LF follows).
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -55,6 +56,12 @@ struct walk_state {
 static_assert(HVLIC_WALK_LINE_MAX >= JSON_LINE_MAX && HVLIC_WALK_LINE_MAX >= CSV_LINE_MAX + 128 &&
               HVLIC_WALK_LINE_MAX >= sizeof(hvlic_walk_item));
 static_assert(HVLIC_REASON_MAX == REASON_TEXT_MAX + 1);
+// Bindings read items at these offsets (no call takes the struct, so the ABI
+// check cannot see it): the same on 32- and 64-bit hosts and in WebAssembly.
+static_assert(offsetof(hvlic_walk_item, offset) == 8 && offsetof(hvlic_walk_item, length) == 16 &&
+              offsetof(hvlic_walk_item, verdict) == 24 && offsetof(hvlic_walk_item, position) == 28 &&
+              offsetof(hvlic_walk_item, record) == 32 && offsetof(hvlic_walk_item, reason) == 197 &&
+              sizeof(hvlic_walk_item) == 392);
 
 walk_state& state_of(hvlic_walk* walk) { return *reinterpret_cast<walk_state*>(walk); }
 const walk_state& state_of(const hvlic_walk* walk) {
