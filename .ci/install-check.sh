@@ -83,7 +83,9 @@ bin/hvlic-make
 include/hvlic.h
 include/hvlic/hv_license_utils.h
 lib/python3/dist-packages/hvlic/__init__.py
+lib/python3/dist-packages/hvlic/dask.py
 lib/python3/dist-packages/hvlic/_library.py
+lib/python3/dist-packages/hvlic/_walk.py
 lib/python3/dist-packages/hvlic/py.typed
 LIBDIR/cmake/hvlic/hvlic-config-version.cmake
 LIBDIR/cmake/hvlic/hvlic-config.cmake
