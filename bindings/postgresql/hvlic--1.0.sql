@@ -65,12 +65,12 @@ CREATE FUNCTION hvlic_record(license text, strict boolean) RETURNS bytea
 -- The 220-character license text of eight field values and a 64-byte
 -- opaque block (64 zero bytes without one); a value out of its field's
 -- range raises an error that names the field.
-CREATE FUNCTION hvlic_make(category smallint, type smallint, sn text, resource_unit integer,
+CREATE FUNCTION hvlic_make(category integer, type integer, sn text, resource_unit integer,
                            available_unit integer, start_time numeric, end_time numeric,
                            package_key text) RETURNS text
     AS 'MODULE_PATHNAME', 'hvlic_make_of'
     LANGUAGE C IMMUTABLE STRICT PARALLEL SAFE;
-CREATE FUNCTION hvlic_make(category smallint, type smallint, sn text, resource_unit integer,
+CREATE FUNCTION hvlic_make(category integer, type integer, sn text, resource_unit integer,
                            available_unit integer, start_time numeric, end_time numeric,
                            package_key text, opaque_block bytea) RETURNS text
     AS 'MODULE_PATHNAME', 'hvlic_make_of'
