@@ -93,3 +93,32 @@ def test_a_cancelled_query_stops(inventory):
                         "FROM inventory AS a, generate_series(1, 1000);", "utf8")
     assert cancelled.value.sqlstate == "57014"
     assert inventory.value("SELECT pg_postmaster_start_time()", "utf8") == start
+
+
+def readme_example():
+    """The SQL lines of the README's PostgreSQL example."""
+    from conftest import SOURCE
+    readme = (SOURCE / "README.md").read_text()
+    section = readme[readme.index("### From SQL (PostgreSQL)"):]
+    block = section[section.index("```sql\n") + 7:]
+    return block[:block.index("```")].strip().splitlines()
+
+
+def test_the_readme_example_uses_its_index(inventory):
+    lines = readme_example()
+    assert lines[0] == "CREATE EXTENSION hvlic;" and len(lines) == 5
+    # The month of most licenses' end instead of this one.
+    query = "\n".join(lines[2:]).replace("now()", "'2027-01-10'::timestamptz")
+    inventory.psql("CREATE TABLE customer AS SELECT id, license FROM inventory;\n" + lines[1] +
+                   "\nANALYZE customer;", "utf8")
+    try:
+        plan = inventory.value("SET enable_seqscan = off; EXPLAIN (COSTS OFF) " + query, "utf8")
+        assert "Index" in plan and "customer_end_time_idx" in plan, plan
+        counts = {}
+        for i in range(1, ROWS + 1):
+            if i % CUT_EVERY and 1798761600 <= end_time(i) < 1801440000:
+                counts[f"PKG-{i % 50}"] = counts.get(f"PKG-{i % 50}", 0) + 1
+        got = {key: int(count) for key, count in inventory.rows(query, "utf8")}
+        assert got == counts and counts
+    finally:
+        inventory.psql("DROP TABLE customer;", "utf8")
