@@ -1,4 +1,6 @@
-"""The PostgreSQL server of the run, started once for all the tests here,
+"""The PostgreSQL server of the run, started once for all the tests here
+(with the built extension, or the installed one when HVLIC_PG_EXTENSION is
+not set),
 with the extension created in a UTF-8 database and in an SQL_ASCII one (whose
 text holds any bytes but NUL)."""
 
@@ -19,8 +21,10 @@ SOURCE = Path(__file__).resolve().parents[2]
 
 @pytest.fixture(scope="session")
 def server():
-    running = Server(os.environ["HVLIC_PG_EXTENSION"], os.environ["HVLIC_LIBRARY"],
-                     SOURCE / "bindings/postgresql")
+    # HVLIC_PG_EXTENSION unset: the installed extension (the autopkgtest).
+    extension = os.environ.get("HVLIC_PG_EXTENSION")
+    running = Server(extension, os.environ.get("HVLIC_LIBRARY"), SOURCE / "bindings/postgresql") \
+        if extension else Server()
     try:
         running.create_database("utf8", "UTF8")
         running.create_database("ascii", "SQL_ASCII")

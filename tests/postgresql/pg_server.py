@@ -6,6 +6,7 @@ binary, as `make check` does with its temporary installation: the server's
 binaries are copied into a tree shaped like /usr, whose share and library
 directories hold links to the system's files plus the built extension. So
 nothing is installed into the system, and the server is the system's own.
+Without a built extension, the installed one is used (the autopkgtest).
 
 As root, the server runs as the user `postgres` (it refuses to run as root);
 the tests connect as the database user `postgres` over a Unix socket in the
@@ -41,9 +42,34 @@ class QueryError(Exception):
 
 
 class Server:
-    def __init__(self, extension, library, control_dir):
+    def __init__(self, extension=None, library=None, control_dir=None):
         self.root = Path(tempfile.mkdtemp(prefix="hvlic-pg-"))
         self.as_root = os.geteuid() == 0
+        self.bindir = BINDIR
+        self.settings = ["LC_ALL=C", "TZ=UTC"]
+        if extension is not None:
+            self._install(extension, library, control_dir)
+        self.socket_dir = self.root / "socket"
+        self.data = self.root / "data"
+        self.socket_dir.mkdir()
+        os.chmod(self.root, 0o755)
+        if self.as_root:
+            user = pwd.getpwnam(SERVER_USER)
+            for path in (self.socket_dir, self.root):
+                os.chown(path, user.pw_uid, user.pw_gid)
+        self._server(["initdb", "-D", str(self.data), "-U", "postgres", "-A", "trust",
+                      "-E", "UTF8", "--locale=C", "--no-sync"])
+        options = " ".join([
+            f"-k {self.socket_dir}", "-c listen_addresses=''", "-c fsync=off",
+            "-c max_worker_processes=8", "-c max_parallel_workers=8",
+            "-c shared_buffers=64MB", "-c log_min_messages=warning"])
+        self._server(["pg_ctl", "-D", str(self.data), "-l", str(self.root / "server.log"),
+                      "-o", options, "-w", "start"])
+
+    def _install(self, extension, library, control_dir):
+        """The private copy of the server's directories with the built
+        extension; without one, the server's own directories serve, where a
+        package installed it."""
         usr = self.root / "usr"
         # The same places relative to each other as pg_config's.
         bindir = usr / BINDIR.relative_to("/usr")
@@ -66,24 +92,8 @@ class Server:
         for name in ("hvlic.control", "hvlic--1.0.sql"):
             shutil.copy2(Path(control_dir) / name, sharedir / "extension" / name)
         self.bindir = bindir
-        self.socket_dir = self.root / "socket"
-        self.data = self.root / "data"
-        self.socket_dir.mkdir()
-        os.chmod(self.root, 0o755)
-        if self.as_root:
-            user = pwd.getpwnam(SERVER_USER)
-            for path in (self.socket_dir, self.root):
-                os.chown(path, user.pw_uid, user.pw_gid)
         # The extension's libhvlic.so.1 is the build's, not an installed one.
-        self.settings = [f"LD_LIBRARY_PATH={libdir}", "LC_ALL=C", "TZ=UTC"]
-        self._server(["initdb", "-D", str(self.data), "-U", "postgres", "-A", "trust",
-                      "-E", "UTF8", "--locale=C", "--no-sync"])
-        options = " ".join([
-            f"-k {self.socket_dir}", "-c listen_addresses=''", "-c fsync=off",
-            "-c max_worker_processes=8", "-c max_parallel_workers=8",
-            "-c shared_buffers=64MB", "-c log_min_messages=warning"])
-        self._server(["pg_ctl", "-D", str(self.data), "-l", str(self.root / "server.log"),
-                      "-o", options, "-w", "start"])
+        self.settings.append(f"LD_LIBRARY_PATH={libdir}")
 
     def _server(self, command):
         # Through env(1): runuser does not pass on LD_LIBRARY_PATH.
