@@ -42,7 +42,7 @@ class QueryError(Exception):
 
 
 class Server:
-    def __init__(self, extension=None, library=None, control_dir=None):
+    def __init__(self, extension=None, library=None, control_dir=None, options=()):
         self.root = Path(tempfile.mkdtemp(prefix="hvlic-pg-"))
         self.as_root = os.geteuid() == 0
         self.bindir = BINDIR
@@ -62,7 +62,7 @@ class Server:
         options = " ".join([
             f"-k {self.socket_dir}", "-c listen_addresses=''", "-c fsync=off",
             "-c max_worker_processes=8", "-c max_parallel_workers=8",
-            "-c shared_buffers=64MB", "-c log_min_messages=warning"])
+            "-c shared_buffers=64MB", "-c log_min_messages=warning", *options])
         self._server(["pg_ctl", "-D", str(self.data), "-l", str(self.root / "server.log"),
                       "-o", options, "-w", "start"])
 
