@@ -32,3 +32,7 @@ REPS=3 ROUNDS=20 bench/c_interface.sh
 # hvlic-batch beside base64 -d and xargs hvlic, and its soak at a million
 # lines; fails when a command gave a wrong result.
 COUNT=20000 SAMPLE=100 REPS=1 RSS_RUNS=1 SOAK=1000000 bench/batch.sh
+
+# hvlic_json in PostgreSQL beside json_build_object, and with two parallel
+# workers beside none; fails when a query gave a wrong result.
+COUNT=100000 REPS=1 bench/postgresql_json.py build/bench
