@@ -51,10 +51,12 @@ set_target_properties(hvlic_postgresql PROPERTIES
 # The server's headers are not written for -Wconversion and -Wpedantic.
 target_include_directories(hvlic_postgresql SYSTEM PRIVATE ${postgresql_server_include})
 target_include_directories(hvlic_postgresql PRIVATE ${batch} ${postgresql})
+# The server's headers assume the flags that PostgreSQL itself is compiled
+# with (pg_config --cflags): wrapping signed arithmetic and no type-based
+# alias analysis; GCC's excess precision as the C standard has it.
 target_compile_options(hvlic_postgresql PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
-    # PostgreSQL's ereport() jumps out of frames: no value may be kept in a
-    # register across it (as PGXS compiles extensions).
-    $<$<COMPILE_LANGUAGE:C>:-fno-strict-aliasing -fwrapv -fexcess-precision=standard>)
+    $<$<COMPILE_LANGUAGE:C>:-fno-strict-aliasing -fwrapv>
+    $<$<AND:$<COMPILE_LANGUAGE:C>,$<C_COMPILER_ID:GNU>>:-fexcess-precision=standard>)
 target_link_libraries(hvlic_postgresql PRIVATE hvlic_shared hvlic_warnings)
 # The server's symbols are resolved when it loads the extension, so no
 # --no-undefined here.
