@@ -198,3 +198,35 @@ def test_make_takes_the_largest_values(server):
                         "18446744073709551615, 5.000, repeat('k', 43))", "utf8")
     assert made.encode() == license_text(255, 255, b"s" * 32, 2**31 - 1, -2**31, 2**64 - 1, 5,
                                          b"k" * 43)
+
+
+def test_no_memory_is_kept_per_call(server):
+    """100,000 calls of every function in one PL/pgSQL block (whose
+    expressions keep their function contexts across the loop) leave the
+    backend's memory as it was after the first thousand: nothing is allocated
+    outside the call's context, and a refusal leaves nothing behind either."""
+    t = literal(CASES["non-UTF-8 sn"], "utf8")
+    _, _, messages = server.psql(f"""
+DO $$
+DECLARE before bigint; after bigint; l hvlic_license; x text; t text := {t};
+BEGIN
+    FOR i IN 1..101000 LOOP
+        IF i = 1001 THEN
+            SELECT sum(total_bytes) INTO before FROM pg_backend_memory_contexts;
+        END IF;
+        l := hvlic(t);
+        x := hvlic_json(t)::text || coalesce(hvlic_error(t, true), '') || hvlic_form(t, 1)
+             || coalesce(hvlic_form(t, 0), '') || hvlic_record(t)::text
+             || hvlic_make(l.category, l.type, 'SN', 1, 2, l.start_time, l.end_time, 'K');
+        BEGIN
+            l := hvlic(left(t, i % 220));
+        EXCEPTION WHEN invalid_text_representation THEN
+            NULL;
+        END;
+    END LOOP;
+    SELECT sum(total_bytes) INTO after FROM pg_backend_memory_contexts;
+    RAISE WARNING 'grown by % bytes', after - before;
+END $$;""", "utf8")
+    grown = int(messages.split("grown by ")[1].split()[0])
+    # A leak of 8 bytes a call would be 800,000.
+    assert grown < 64 * 1024, messages
