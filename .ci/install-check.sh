@@ -73,7 +73,7 @@ LIBDIR/hvlic/hvlic.so
 LIBDIR/libhvlic.a
 LIBDIR/libhvlic.so
 LIBDIR/libhvlic.so.1
-LIBDIR/libhvlic.so.1.0.0
+LIBDIR/libhvlic.so.1.1.0
 LIBDIR/pkgconfig/hvlic++.pc
 LIBDIR/pkgconfig/hvlic.pc
 lib/postgresql/15/lib/hvlic.so
@@ -81,12 +81,19 @@ share/man/man1/hvlic-batch.1
 share/man/man1/hvlic-make.1
 share/man/man1/hvlic.1
 share/man/man3/hvlic.3
+share/man/man3/hvlic_check.3
 share/man/man3/hvlic_decode.3
 share/man/man3/hvlic_format.3
 share/man/man3/hvlic_make.3
 share/man/man3/hvlic_read_fields.3
 share/man/man3/hvlic_verdict_text.3
 share/man/man3/hvlic_version.3
+share/man/man3/hvlic_walk_counts.3
+share/man/man3/hvlic_walk_end.3
+share/man/man3/hvlic_walk_feed.3
+share/man/man3/hvlic_walk_reason.3
+share/man/man3/hvlic_walk_size.3
+share/man/man3/hvlic_walk_start.3
 share/man/man7/hvlic-postgresql.7
 share/man/man7/hvlic-sqlite.7
 share/postgresql/15/extension/hvlic--1.0.sql
@@ -136,8 +143,8 @@ check_installed() {
     cmake --build "$tmp/consumer-$name" >/dev/null
     expect_output "$consumer_expected" "$tmp/consumer-$name/hvlic-consumer" "$license"
 
-    expect_output 1.0.0 env "${pc_env[@]}" pkg-config --modversion hvlic
-    expect_output 1.0.0 env "${pc_env[@]}" pkg-config --modversion hvlic++
+    expect_output 1.1.0 env "${pc_env[@]}" pkg-config --modversion hvlic
+    expect_output 1.1.0 env "${pc_env[@]}" pkg-config --modversion hvlic++
     local flags
     flags=$(env "${pc_env[@]}" pkg-config --cflags --libs hvlic++)
     # shellcheck disable=SC2086 # the flags are words

@@ -1,15 +1,9 @@
-# hvlic-batch: decodes license texts line by line, to JSON lines or CSV.
-# The line reader and the writers are a library of their own, which the
-# fuzz target and the tests link without the program's main.
+# hvlic-batch: decodes license texts line by line, to JSON lines or CSV,
+# through the library's walk (hvlic.h); what is its own is the descriptors,
+# the output buffer and the signals.
 add_library(hvlic_batch STATIC
-    source/batch/line_reader.cpp
-    source/batch/problem_text.cpp
-    source/batch/utf8.cpp
-    source/batch/json_writer.cpp
-    source/batch/csv_writer.cpp
     source/batch/output_buffer.cpp
-    source/batch/descriptor_io.cpp
-    source/batch/line_sink.cpp)
+    source/batch/descriptor_io.cpp)
 target_include_directories(hvlic_batch PUBLIC ${PROJECT_SOURCE_DIR}/source/batch)
 target_link_libraries(hvlic_batch PUBLIC hvlic_license PRIVATE hvlic_warnings)
 

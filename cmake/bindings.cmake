@@ -4,8 +4,9 @@
 #                          installed to lib/python3/dist-packages/hvlic as
 #                          Debian lays Python packages out
 #   bindings/sqlite        hvlic.so, a loadable SQLite extension, installed as
-#                          <libdir>/hvlic/hvlic.so; it compiles in
-#                          hvlic-batch's JSON writer and refusal wording
+#                          <libdir>/hvlic/hvlic.so; it checks texts with
+#                          hvlic_check and compiles in the library's JSON
+#                          line writer, which the C interface leaves out
 option(HVLIC_BUILD_SQLITE "Build the SQLite extension (needs sqlite3ext.h: libsqlite3-dev)" ON)
 
 set(HVLIC_PYTHON_DIR lib/python3/dist-packages)
@@ -27,17 +28,16 @@ if(NOT HVLIC_SQLITE3EXT_INCLUDE)
     endif()
     message(FATAL_ERROR "sqlite3ext.h not found: install libsqlite3-dev, or configure with -DHVLIC_BUILD_SQLITE=OFF")
 endif()
-set(batch ${PROJECT_SOURCE_DIR}/source/batch)
+set(library ${PROJECT_SOURCE_DIR}/source/license)
 # Also compiled into the fuzz target and its replay, with SQLITE_CORE.
 set(HVLIC_SQLITE_SOURCES
     ${PROJECT_SOURCE_DIR}/bindings/sqlite/extension.cpp
     ${PROJECT_SOURCE_DIR}/bindings/sqlite/license_argument.cpp
     ${PROJECT_SOURCE_DIR}/bindings/sqlite/scalar_functions.cpp
     ${PROJECT_SOURCE_DIR}/bindings/sqlite/table_function.cpp
-    ${batch}/json_writer.cpp
-    ${batch}/problem_text.cpp
-    ${batch}/utf8.cpp)
-set(HVLIC_SQLITE_INCLUDES ${HVLIC_SQLITE3EXT_INCLUDE} ${batch} ${PROJECT_SOURCE_DIR}/bindings/sqlite)
+    ${library}/json_writer.cpp
+    ${library}/utf8.cpp)
+set(HVLIC_SQLITE_INCLUDES ${HVLIC_SQLITE3EXT_INCLUDE} ${library} ${PROJECT_SOURCE_DIR}/bindings/sqlite)
 add_library(hvlic_sqlite MODULE ${HVLIC_SQLITE_SOURCES})
 # hvlic.so: SQLite derives the entry point sqlite3_hvlic_init from the name.
 set_target_properties(hvlic_sqlite PROPERTIES

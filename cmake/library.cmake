@@ -10,7 +10,14 @@ set(HVLIC_LIBRARY_SOURCES
     source/license/hv_license_utils.cpp
     source/license/hv_license_form.cpp
     source/license/hv_standard_output.cpp
-    source/license/hvlic.cpp)
+    source/license/hvlic.cpp
+    source/license/hvlic_walk.cpp
+    source/license/blank_scan.cpp
+    source/license/reason_text.cpp
+    source/license/text_check.cpp
+    source/license/json_writer.cpp
+    source/license/csv_writer.cpp
+    source/license/utf8.cpp)
 
 add_library(hvlic_license STATIC ${HVLIC_LIBRARY_SOURCES})
 add_library(hvlic::license ALIAS hvlic_license)

@@ -1,16 +1,16 @@
-// Fuzz target: arbitrary input through hvlic-batch's line reader and both
-// writers, without a process.
+// Fuzz target: arbitrary input through the library's walk (hvlic.h), the
+// line reader and writers of hvlic-batch, without a process.
 //
-// The first two bytes choose the reader's buffer size and the sizes of the
-// pieces its read function hands out, so lines cross block ends anywhere;
-// the rest is the input.
+// The first two bytes choose the flags, the sizes of the chunks that the
+// input is fed in and the room given for output, so lines, CR LF pairs and
+// UTF-8 sequences are cut at every place; the rest is the input.
 //
-// Checks: the lines are those of a plain split at LF (a CR before the LF
-// dropped, a last line without LF counted), a line is held whole when it is
-// short enough to be a license text, and its verdict and record are those of
-// a model of the rule and of _hvlic_decode. Every JSON line parses as RFC 8259
-// JSON and every CSV row as RFC 4180, and both give back the record's fields,
-// byte for byte, or the refusal.
+// Checks: the output is the same whatever the chunks and the room; the lines
+// are those of a plain split at LF (a CR before the LF dropped, a last line
+// without LF counted), each line's verdict, record and reason are those of a
+// model of the rule, of _hvlic_decode and of hvlic_check on the whole line,
+// and every JSON line parses as RFC 8259 JSON and every CSV row as RFC 4180,
+// and both give back the record's fields, byte for byte, or the refusal.
 
 #include <algorithm>
 #include <cstdint>
@@ -23,28 +23,10 @@
 #include "csv_writer.h"
 #include "fuzz_support.h"
 #include "hv_license_utils.h"
+#include "hvlic.h"
 #include "json_writer.h"
-#include "line_reader.h"
-#include "problem_text.h"
 
 namespace {
-
-struct piece_source {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at;
-    std::size_t piece;  // the most one read hands out
-};
-
-long read_pieces(void* source, char* buffer, std::size_t capacity) {
-    auto& s = *static_cast<piece_source*>(source);
-    const std::size_t n = std::min({capacity, s.piece, s.size - s.at});
-    std::memcpy(buffer, s.data + s.at, n);
-    s.at += n;
-    // Vary the piece size so that block ends fall at every offset.
-    s.piece = s.piece % 251 + 1;
-    return static_cast<long>(n);
-}
 
 // ---------------------------------------------------------------------------
 // What the output must say, from the record and the verdict.
@@ -58,12 +40,10 @@ std::string text_field(const char* field, std::size_t width) {
     return std::string(field, strnlen(field, width));
 }
 
-expected_values expect(const hv::hv_license_t& license, const hv::hv_text_check& check,
-                       std::size_t length) {
+expected_values expect(const hv::hv_license_t& license, const std::string& reason) {
     expected_values e;
-    if (check.verdict != hv::hv_text_verdict::OK) {
-        char problem[PROBLEM_TEXT_MAX];
-        e.error.assign(problem, write_problem_text(problem, check, length));
+    if (!reason.empty()) {
+        e.error = reason;
         return e;
     }
     e.fields = {std::to_string(license.category),
@@ -326,31 +306,95 @@ void check_csv(std::string_view row, const expected_values& e) {
 // ---------------------------------------------------------------------------
 // The line rule, modelled from its definition.
 
-std::vector<std::string> split_lines(std::string_view in) {
-    std::vector<std::string> lines;
+struct model_line {
+    std::string text;
+    std::uint64_t offset;
+};
+
+std::vector<model_line> split_lines(std::string_view in) {
+    std::vector<model_line> lines;
+    std::uint64_t offset = 0;
     while (!in.empty()) {
         const std::size_t lf = in.find('\n');
         std::string_view line = in.substr(0, lf);
+        const std::size_t taken = lf == std::string_view::npos ? in.size() : lf + 1;
         if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        lines.emplace_back(line);
-        in = lf == std::string_view::npos ? std::string_view{} : in.substr(lf + 1);
+        lines.push_back({std::string(line), offset});
+        offset += taken;
+        in.remove_prefix(taken);
     }
     return lines;
 }
 
-hv::hv_text_check model_verdict(const std::string& line) {
-    using hv::hv_text_verdict;
+hvlic_verdict model_verdict(const std::string& line, bool strict, std::size_t& position) {
+    position = 0;
     if (line.empty())
-        return {hv_text_verdict::EMPTY, 0};
+        return HVLIC_EMPTY;
     if (line.size() > hv::HV_LICENSE_TEXT_MAX)
-        return {hv_text_verdict::TOO_LONG, 0};
+        return HVLIC_TOO_LONG;
     if (line.size() % 4 != 0)
-        return {hv_text_verdict::LENGTH_NOT_GROUPS, 0};
-    const std::size_t bad = fuzz::first_outside_alphabet(line.data(), line.size());
-    if (bad < line.size())
-        return {hv_text_verdict::OUTSIDE_ALPHABET, bad};
-    return {hv_text_verdict::OK, 0};
+        return HVLIC_NOT_GROUPS;
+    position = fuzz::first_outside_alphabet(line.data(), line.size());
+    if (position < line.size())
+        return HVLIC_OUTSIDE_ALPHABET;
+    position = 0;
+    return strict && line.size() < hv::HV_LICENSE_TEXT_MAX ? HVLIC_SHORT : HVLIC_OK;
+}
+
+// The first blank character's words as a refusal ends with them, found by
+// searching for each one's bytes: "" when the line has none.
+std::string model_blank_words(const std::string& line) {
+    static const std::pair<std::string_view, std::string_view> blanks[] = {
+        {" ", "U+0020 SPACE"}, {"\t", "U+0009 CHARACTER TABULATION"},
+        {"\r", "U+000D CARRIAGE RETURN"}, {"\xC2\xA0", "U+00A0 NO-BREAK SPACE"},
+        {"\xE2\x80\x8B", "U+200B ZERO WIDTH SPACE"}, {"\xE2\x80\x8C", "U+200C ZERO WIDTH NON-JOINER"},
+        {"\xE2\x80\x8D", "U+200D ZERO WIDTH JOINER"}, {"\xE2\x81\xA0", "U+2060 WORD JOINER"},
+        {"\xEF\xBB\xBF", "U+FEFF BYTE ORDER MARK"}};
+    std::size_t first = std::string::npos;
+    std::string_view name;
+    for (const auto& [bytes, words] : blanks) {
+        const std::size_t at = line.find(bytes);
+        if (at < first) {
+            first = at;
+            name = words;
+        }
+    }
+    if (first == std::string::npos)
+        return "";
+    return ": " + std::string(name) + " at column " + std::to_string(first + 1);
+}
+
+// The whole output of a walk over input, fed in chunks of the sizes that
+// `piece` starts, with `room` bytes of output at a time.
+std::string walk_output(std::string_view input, int format, unsigned flags, std::size_t piece,
+                        std::size_t room) {
+    alignas(8) char memory[2048];
+    FUZZ_CHECK(hvlic_walk_size() <= sizeof memory);
+    hvlic_walk* walk = hvlic_walk_start(memory, sizeof memory, format, flags);
+    FUZZ_CHECK(walk != nullptr);
+    std::vector<char> out(room);
+    std::string all;
+    std::size_t written = 0;
+    std::size_t at = 0;
+    while (at < input.size()) {
+        const std::size_t n = std::min(piece, input.size() - at);
+        std::size_t used = 0;
+        // Each call takes at least one line while there is room for one.
+        while (used < n) {
+            const std::size_t taken = hvlic_walk_feed(walk, input.data() + at + used, n - used,
+                                                      out.data(), out.size(), &written);
+            FUZZ_CHECK(written <= out.size());
+            FUZZ_CHECK(taken > 0 || written > 0);
+            all.append(out.data(), written);
+            used += taken;
+        }
+        at += n;
+        piece = piece % 251 + 1;
+    }
+    FUZZ_CHECK(hvlic_walk_end(walk, out.data(), out.size(), &written) == 0);
+    all.append(out.data(), written);
+    return all;
 }
 
 }  // namespace
@@ -363,74 +407,102 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2)
         return 0;
-    // Small buffers make the reader keep, move and skip lines often.
-    const std::size_t capacity = LINE_HELD_MAX + 1 + data[0] * 4u;
-    piece_source source{data + 2, size - 2, 0, std::size_t{data[1]} + 1};
-    std::vector<char> buffer(capacity);
-    line_reader reader = make_line_reader(read_pieces, &source, buffer.data(), capacity);
-
+    const bool strict = (data[0] & 1) != 0;
+    const unsigned flags = strict ? HVLIC_STRICT : 0u;
+    const std::size_t piece = std::size_t{data[0]} / 2 + 1;
+    const std::size_t room = HVLIC_WALK_LINE_MAX + std::size_t{data[1]} * 8;
     const std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
-    const std::vector<std::string> lines = split_lines(input);
+    const std::vector<model_line> lines = split_lines(input);
 
-    char json[JSON_LINE_MAX];
-    char csv[CSV_LINE_MAX];
-    std::size_t n = 0;
-    line got{};
-    int error = 0;
-    for (;;) {
-        const line_status status = next_line(reader, got, &error);
-        FUZZ_CHECK(status != line_status::READ_ERROR);
-        if (status == line_status::END)
-            break;
-        FUZZ_CHECK(n < lines.size());
-        const std::string& want = lines[n++];
-        FUZZ_CHECK(got.length == want.size());
-        if (got.whole)
-            FUZZ_CHECK(std::string_view(got.text, got.length) == want);
-        else
-            FUZZ_CHECK(got.length > hv::HV_LICENSE_TEXT_MAX);
+    // The same bytes, whatever the chunks and the room.
+    const std::size_t whole = input.size() + 1;
+    const std::size_t most = HVLIC_WALK_LINE_MAX * (lines.size() + 2);
+    const std::string jsonl = walk_output(input, HVLIC_WALK_JSONL, flags, piece, room);
+    FUZZ_CHECK(jsonl == walk_output(input, HVLIC_WALK_JSONL, flags, whole, most));
+    const std::string csv = walk_output(input, HVLIC_WALK_CSV, flags | HVLIC_WALK_HEADER, piece, room);
+    FUZZ_CHECK(csv == walk_output(input, HVLIC_WALK_CSV, flags | HVLIC_WALK_HEADER, whole, most));
+    const std::string items = walk_output(input, HVLIC_WALK_ITEMS, flags, piece, room);
+    FUZZ_CHECK(items.size() == lines.size() * sizeof(hvlic_walk_item));
 
-        // As the tool decides, against the model and against _hvlic_decode.
-        hv::hv_license_t license;
-        std::memset(&license, 0xA5, sizeof license);
-        const hv::hv_text_check check =
-            got.whole ? hv::_hvlic_decode_text(got.text, got.length, license)
-                      : hv::hv_text_check{hv::_hvlic_text_length_verdict(got.length), 0};
-        if (!got.whole)
-            std::memset(&license, 0, sizeof license);
-        const hv::hv_text_check model = model_verdict(want);
-        FUZZ_CHECK(check.verdict == model.verdict && check.position == model.position);
-        if (want.find('\0') == std::string::npos) {
+    constexpr std::string_view HEADER =
+        "category,type,sn,resource_unit,available_unit,start_time,end_time,package_key,error\r\n";
+    FUZZ_CHECK(csv.compare(0, HEADER.size(), HEADER) == 0);
+    std::size_t json_at = 0;
+    std::size_t csv_at = HEADER.size();
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string& want = lines[n].text;
+        hvlic_walk_item item;
+        std::memcpy(&item, items.data() + n * sizeof item, sizeof item);
+        FUZZ_CHECK(item.number == n + 1 && item.offset == lines[n].offset && item.length == want.size());
+
+        // As the walk decides, against the model, _hvlic_decode and hvlic_check.
+        std::size_t position = 0;
+        const hvlic_verdict model = model_verdict(want, strict, position);
+        FUZZ_CHECK(item.verdict == model && item.position == position);
+        hvlic_record record;
+        std::memset(&record, 0xA5, sizeof record);
+        char reason[HVLIC_REASON_MAX];
+        std::memset(reason, 0xA5, sizeof reason);
+        FUZZ_CHECK(hvlic_check(want.data(), want.size(), flags, &record, &position, reason,
+                               sizeof reason) == model);
+        FUZZ_CHECK(std::strcmp(reason, item.reason) == 0);
+        if (model != HVLIC_OK)
+            std::memset(&record, 0, sizeof record);
+        FUZZ_CHECK(std::memcmp(&record, &item.record, sizeof record) == 0);
+        if (want.find('\0') == std::string::npos && model != HVLIC_SHORT) {
             hv::hv_license_t reference;
             const std::uint8_t decoded = hv::_hvlic_decode(want.c_str(), &reference);
-            FUZZ_CHECK(decoded == (check.verdict == hv::hv_text_verdict::OK ? 0 : 1));
-            FUZZ_CHECK(std::memcmp(&reference, &license, sizeof license) == 0);
+            FUZZ_CHECK(decoded == (model == HVLIC_OK ? 0 : 1));
+            if (model == HVLIC_OK)
+                FUZZ_CHECK(std::memcmp(&reference, &record, sizeof record) == 0);
         }
+        // The blank character's words, when there is one, end the reason,
+        // whether or not the text decodes without it.
+        const std::string reason_text = reason;
+        const std::string words = model == HVLIC_OK ? "" : model_blank_words(want);
+        const std::string without = ", and without it the text decodes";
+        const std::string core = reason_text.size() >= without.size() &&
+                                         reason_text.compare(reason_text.size() - without.size(),
+                                                             without.size(), without) == 0
+                                     ? reason_text.substr(0, reason_text.size() - without.size())
+                                     : reason_text;
+        FUZZ_CHECK(core.size() >= words.size() &&
+                   core.compare(core.size() - words.size(), words.size(), words) == 0);
+        FUZZ_CHECK(words.empty() ? core == reason_text : true);
 
-        const expected_values e = expect(license, check, got.length);
-        const bool ok = check.verdict == hv::hv_text_verdict::OK;
-        const char* json_end = ok ? write_json_record(json, license)
-                                  : write_json_refusal(json, check, got.length);
-        FUZZ_CHECK(json_end <= json + sizeof json);
-        check_json(std::string_view(json, static_cast<std::size_t>(json_end - json)), e);
-        const char* csv_end = ok ? write_csv_record(csv, license)
-                                 : write_csv_refusal(csv, check, got.length);
-        FUZZ_CHECK(csv_end <= csv + sizeof csv);
-        check_csv(std::string_view(csv, static_cast<std::size_t>(csv_end - csv)), e);
+        hv::hv_license_t license;
+        std::memcpy(&license, record.bytes, sizeof license);
+        const expected_values e = expect(license, reason_text);
+        const std::size_t json_end = jsonl.find('\n', json_at);
+        FUZZ_CHECK(json_end != std::string::npos);
+        check_json(std::string_view(jsonl).substr(json_at, json_end + 1 - json_at), e);
+        json_at = json_end + 1;
+        // A row ends at the first CRLF outside quotes; text fields may hold CR LF.
+        std::size_t csv_end = csv_at;
+        for (bool quoted = false; csv_end < csv.size(); ++csv_end) {
+            if (csv[csv_end] == '"')
+                quoted = !quoted;
+            else if (!quoted && csv[csv_end] == '\n')
+                break;
+        }
+        FUZZ_CHECK(csv_end < csv.size());
+        check_csv(std::string_view(csv).substr(csv_at, csv_end + 1 - csv_at), e);
+        csv_at = csv_end + 1;
 
         // A record with every byte from the input, so that the writers also
         // meet text fields the alphabet cannot make as often.
-        if (want.size() >= hv::HV_LICENSE_SIZE && n == 1) {
+        if (want.size() >= hv::HV_LICENSE_SIZE && n == 0) {
             hv::hv_license_t raw;
             std::memcpy(&raw, want.data(), sizeof raw);
-            const hv::hv_text_check accepted{hv::hv_text_verdict::OK, 0};
-            const expected_values r = expect(raw, accepted, 0);
-            const char* end = write_json_record(json, raw);
-            check_json(std::string_view(json, static_cast<std::size_t>(end - json)), r);
-            end = write_csv_record(csv, raw);
-            check_csv(std::string_view(csv, static_cast<std::size_t>(end - csv)), r);
+            const expected_values r = expect(raw, "");
+            char json_line[JSON_LINE_MAX];
+            char csv_line[CSV_LINE_MAX];
+            const char* end = write_json_record(json_line, raw);
+            check_json(std::string_view(json_line, static_cast<std::size_t>(end - json_line)), r);
+            end = write_csv_record(csv_line, raw);
+            check_csv(std::string_view(csv_line, static_cast<std::size_t>(end - csv_line)), r);
         }
     }
-    FUZZ_CHECK(n == lines.size());
+    FUZZ_CHECK(json_at == jsonl.size() && csv_at == csv.size());
     return 0;
 }

@@ -1,5 +1,5 @@
-// hvlic.so, a loadable SQLite extension: hvlic(text), hvlic_json(text) and
-// hvlic_form(text, form). See hvlic-sqlite(7).
+// hvlic.so, a loadable SQLite extension: hvlic(text [, strict]),
+// hvlic_json(text [, strict]) and hvlic_form(text, form). See hvlic-sqlite(7).
 //
 //   .load /usr/lib/x86_64-linux-gnu/hvlic/hvlic
 //   SELECT * FROM inventory, hvlic(inventory.license);

@@ -3,11 +3,10 @@
 #include <cstring>
 
 #include "utf8.h"
-#include "verdict_check.h"
 
 SQLITE_EXTENSION_INIT3
 
-argument_status decode_argument(sqlite3_value* value, decoded_argument* out) {
+argument_status decode_argument(sqlite3_value* value, unsigned flags, decoded_argument* out) {
     const int type = sqlite3_value_type(value);
     if (type == SQLITE_NULL)
         return argument_status::null;
@@ -17,12 +16,20 @@ argument_status decode_argument(sqlite3_value* value, decoded_argument* out) {
     // Only an empty BLOB comes as a null pointer; a text always has its NUL.
     if (bytes == nullptr && (type != SQLITE_BLOB || size > 0))
         return argument_status::no_memory;
-    out->length = static_cast<std::size_t>(size);
-    std::size_t position = 0;
-    const hvlic_verdict verdict =
-        hvlic_decode(static_cast<const char*>(bytes), out->length, &out->record, &position);
-    out->check = text_check_of(verdict, position);
+    out->verdict = hvlic_check(static_cast<const char*>(bytes), static_cast<std::size_t>(size),
+                               flags, &out->record, nullptr, out->reason, sizeof out->reason);
     return argument_status::read;
+}
+
+bool strict_flags(sqlite3_value* value, unsigned* flags) {
+    *flags = 0;
+    if (value == nullptr)
+        return true;
+    if (sqlite3_value_type(value) == SQLITE_NULL)
+        return false;
+    if (sqlite3_value_int64(value) != 0 || sqlite3_value_double(value) != 0)
+        *flags = HVLIC_STRICT;
+    return true;
 }
 
 hv::hv_license_t license_of(const hvlic_record& record) {

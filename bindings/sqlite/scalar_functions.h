@@ -1,4 +1,5 @@
-// The scalar SQL functions hvlic_json(text) and hvlic_form(text, form).
+// The scalar SQL functions hvlic_json(text [, strict]) and hvlic_form(text,
+// form).
 #pragma once
 
 #include <sqlite3ext.h>

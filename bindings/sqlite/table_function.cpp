@@ -5,14 +5,14 @@
 
 #include "hvlic.h"
 #include "license_argument.h"
-#include "problem_text.h"
 #include "record_values.h"
 
 SQLITE_EXTENSION_INIT3
 
 namespace {
 
-// The columns, in this order; `text` is the hidden argument column.
+// The columns, in this order; `text` and `strict` are the hidden argument
+// columns: hvlic(text) or hvlic(text, strict).
 enum column : int {
     CATEGORY,
     TYPE,
@@ -24,20 +24,24 @@ enum column : int {
     PACKAGE_KEY,
     ERROR,
     TEXT,
+    STRICT,
 };
 
 constexpr const char* SCHEMA =
     "CREATE TABLE x(category INTEGER, type INTEGER, sn TEXT, resource_unit INTEGER, "
     "available_unit INTEGER, start_time INTEGER, end_time INTEGER, package_key TEXT, "
-    "error TEXT, text HIDDEN)";
+    "error TEXT, text HIDDEN, strict HIDDEN)";
 
-// idxNum of a plan that has the argument, as argv[0] of xFilter.
+// idxNum of a plan: the text argument as argv[0] of xFilter, and the strict
+// one as argv[1].
 constexpr int WITH_TEXT = 1;
+constexpr int WITH_STRICT = 2;
 
 struct license_cursor {
     sqlite3_vtab_cursor base;  // first, as SQLite requires
     bool at_end;
     sqlite3_value* text;       // the argument, for the hidden column
+    unsigned flags;            // HVLIC_STRICT when strict was true
     decoded_argument argument;
     hvlic_fields fields;       // of argument.record, when it decoded
 };
@@ -62,31 +66,40 @@ int disconnect(sqlite3_vtab* table) {
     return SQLITE_OK;
 }
 
-// The one plan: the argument given as `text = value`. An argument that is
-// there but not usable yet (a join in the wrong order) makes SQLite try
-// another order; no argument at all gives no row.
+// The one plan: the arguments given as `text = value` and, if at all,
+// `strict = value`. An argument that is there but not usable yet (a join in
+// the wrong order) makes SQLite try another order; no text at all gives no
+// row.
 int best_index(sqlite3_vtab* /*table*/, sqlite3_index_info* info) {
-    bool unusable = false;
+    int usable[2] = {-1, -1};  // of TEXT and STRICT: the constraint's index
+    bool unusable[2] = {false, false};
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& constraint = info->aConstraint[i];
-        if (constraint.iColumn != TEXT || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ)
+        if ((constraint.iColumn != TEXT && constraint.iColumn != STRICT) ||
+            constraint.op != SQLITE_INDEX_CONSTRAINT_EQ)
             continue;
-        if (!constraint.usable) {
-            unusable = true;
-            continue;
-        }
-        info->aConstraintUsage[i].argvIndex = 1;
-        info->aConstraintUsage[i].omit = 1;
-        info->idxNum = WITH_TEXT;
-        info->estimatedCost = 1;
-        info->estimatedRows = 1;
-        return SQLITE_OK;
+        const int k = constraint.iColumn == TEXT ? 0 : 1;
+        if (!constraint.usable)
+            unusable[k] = true;
+        else if (usable[k] < 0)
+            usable[k] = i;
     }
-    if (unusable)
-        return SQLITE_CONSTRAINT;
+    for (int k = 0; k < 2; ++k)
+        if (unusable[k] && usable[k] < 0)
+            return SQLITE_CONSTRAINT;
     info->idxNum = 0;
     info->estimatedCost = 1;
     info->estimatedRows = 0;
+    if (usable[0] < 0)
+        return SQLITE_OK;
+    for (int k = 0; k < 2; ++k) {
+        if (usable[k] < 0)
+            continue;
+        info->aConstraintUsage[usable[k]].argvIndex = k + 1;
+        info->aConstraintUsage[usable[k]].omit = 1;
+        info->idxNum |= k == 0 ? WITH_TEXT : WITH_STRICT;
+    }
+    info->estimatedRows = 1;
     return SQLITE_OK;
 }
 
@@ -113,9 +126,11 @@ int filter(sqlite3_vtab_cursor* base, int index, const char* /*index_text*/, int
     sqlite3_value_free(cursor->text);
     cursor->text = nullptr;
     cursor->at_end = true;
-    if (index != WITH_TEXT || argc != 1)
+    if ((index & WITH_TEXT) == 0 || argc != ((index & WITH_STRICT) != 0 ? 2 : 1))
         return SQLITE_OK;
-    switch (decode_argument(argv[0], &cursor->argument)) {
+    if (!strict_flags(argc > 1 ? argv[1] : nullptr, &cursor->flags))
+        return SQLITE_OK;  // a NULL strict, as a NULL text, gives no row
+    switch (decode_argument(argv[0], cursor->flags, &cursor->argument)) {
     case argument_status::null:
         return SQLITE_OK;
     case argument_status::no_memory:
@@ -126,7 +141,7 @@ int filter(sqlite3_vtab_cursor* base, int index, const char* /*index_text*/, int
     cursor->text = sqlite3_value_dup(argv[0]);
     if (cursor->text == nullptr)
         return SQLITE_NOMEM;
-    if (cursor->argument.check.verdict == hv::hv_text_verdict::OK)
+    if (cursor->argument.verdict == HVLIC_OK)
         hvlic_read_fields(&cursor->argument.record, &cursor->fields);
     cursor->at_end = false;
     return SQLITE_OK;
@@ -151,22 +166,20 @@ void result_time(sqlite3_context* context, std::uint64_t value) {
     sqlite3_result_text(context, digits, static_cast<int>(end - digits), SQLITE_TRANSIENT);
 }
 
-void result_error(sqlite3_context* context, const decoded_argument& argument) {
-    char problem[PROBLEM_TEXT_MAX];
-    const char* end = write_problem_text(problem, argument.check, argument.length);
-    sqlite3_result_text(context, problem, static_cast<int>(end - problem), SQLITE_TRANSIENT);
-}
-
 int column_value(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
     const auto* cursor = reinterpret_cast<const license_cursor*>(base);
-    const bool decoded = cursor->argument.check.verdict == hv::hv_text_verdict::OK;
+    const bool decoded = cursor->argument.verdict == HVLIC_OK;
     if (column == TEXT) {
         sqlite3_result_value(context, cursor->text);
         return SQLITE_OK;
     }
+    if (column == STRICT) {
+        sqlite3_result_int(context, cursor->flags != 0 ? 1 : 0);
+        return SQLITE_OK;
+    }
     if (column == ERROR) {
         if (!decoded)
-            result_error(context, cursor->argument);
+            sqlite3_result_text(context, cursor->argument.reason, -1, SQLITE_TRANSIENT);
         return SQLITE_OK;
     }
     if (!decoded)

@@ -1,5 +1,5 @@
-// The table-valued SQL function hvlic(text): one row of the eight fields and
-// an error column, an eponymous-only virtual table like json_each.
+// The table-valued SQL function hvlic(text [, strict]): one row of the eight
+// fields and an error column, an eponymous-only virtual table like json_each.
 #pragma once
 
 #include <sqlite3ext.h>

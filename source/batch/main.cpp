@@ -22,11 +22,8 @@
 #include <unistd.h>
 
 #include "descriptor_io.h"
-#include "hv_license_utils.h"
-#include "line_reader.h"
-#include "line_sink.h"
+#include "hvlic.h"
 #include "output_buffer.h"
-#include "problem_text.h"
 #include "stop_signal.h"
 
 namespace {
@@ -65,67 +62,91 @@ void print_help() {
         stdout);
 }
 
-long read_fd(void* source, char* buffer, std::size_t capacity) {
-    return read_waiting(*static_cast<int*>(source), buffer, capacity, stop_signal());
-}
+// Room for the library's walk state, which hvlic_walk_size() gives; checked
+// once at the start.
+constexpr std::size_t WALK_MEMORY = 1024;
 
 struct run_state {
-    line_sink sink;
     output_buffer out;
     char* input;
-    bool strict;       // a text shorter than 220 characters is refused
+    int format;        // HVLIC_WALK_JSONL or HVLIC_WALK_CSV
+    unsigned flags;    // HVLIC_STRICT or none
     bool refused;      // a line was refused
     bool trouble;      // an input could not be opened or read
     int output_error;  // errno of a failed write, or 0
     bool line_output;  // a terminal: each line is written at once, as stdio would
 };
 
+// The place for the walk's next output and its room: one line's at a time on
+// a terminal, else the buffer's rest. Null when a flush failed.
+char* output_place(run_state& run, std::size_t* capacity) {
+    char* place = output_room(run.out, HVLIC_WALK_LINE_MAX, &run.output_error);
+    *capacity = run.line_output ? HVLIC_WALK_LINE_MAX : run.out.capacity - run.out.used;
+    return place;
+}
+
+// Takes the walk's output into the buffer, and reports a line that it
+// refused. False when the run ends here: the output failed.
+bool take_output(run_state& run, const hvlic_walk* walk, std::size_t written, const char* name,
+                 std::uint64_t& refused) {
+    run.out.used += written;
+    hvlic_walk_totals counts;
+    hvlic_walk_counts(walk, &counts);
+    if (counts.refused != refused) {
+        refused = counts.refused;
+        run.refused = true;
+        (void)std::fprintf(stderr, "%s: %s:%" PRIu64 ": %s\n", PROGRAM, name, counts.lines,
+                           hvlic_walk_reason(walk));
+    }
+    return !(run.line_output && written != 0 && (run.output_error = flush_output(run.out)) != 0);
+}
+
 // Decodes the lines of one input into the output. Returns false when the run
 // ends here: the output failed or a stop signal came.
 bool filter(run_state& run, int fd, const char* name) {
-    line_reader reader = make_line_reader(read_fd, &fd, run.input, INPUT_BUFFER_SIZE);
-    line current{};
-    std::uint64_t number = 0;
-    int error = 0;
+    alignas(std::max_align_t) char memory[WALK_MEMORY];
+    // Refused lines one at a time, each reported as it comes.
+    hvlic_walk* walk = hvlic_walk_start(memory, sizeof memory, run.format,
+                                        run.flags | HVLIC_WALK_STOP_REFUSED);
+    std::uint64_t refused = 0;
+    std::size_t capacity = 0;
+    std::size_t written = 0;
     for (;;) {
-        const line_status status = next_line(reader, current, &error);
+        const long count = read_waiting(fd, run.input, INPUT_BUFFER_SIZE, stop_signal());
         if (*stop_signal() != 0)
             return false;
-        if (status == line_status::END)
-            return true;
-        if (status == line_status::READ_ERROR) {
-            (void)std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, name, std::strerror(error));
+        if (count < 0) {
+            // A line begun before the failure is dropped.
+            (void)std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, name, std::strerror(static_cast<int>(-count)));
             run.trouble = true;
             return true;
         }
-        ++number;
-        char* place = output_room(run.out, run.sink.line_max, &run.output_error);
-        if (place == nullptr)
-            return false;
-        // _hvlic_decode_text clears the record before anything reads it.
-        hv::hv_license_t license;  // NOLINT(cppcoreguidelines-pro-type-member-init)
-        const hv::hv_text_check check =
-            current.whole ? hv::_hvlic_decode_text(current.text, current.length, license)
-                          : hv::hv_text_check{hv::_hvlic_text_length_verdict(current.length), 0};
-        char problem[PROBLEM_TEXT_MAX];
-        const char* problem_end = problem;
-        if (check.verdict != hv::hv_text_verdict::OK)
-            problem_end = write_problem_text(problem, check, current.length);
-        else if (run.strict && current.length < hv::HV_LICENSE_TEXT_MAX)
-            problem_end = write_short_text_problem(problem);
-        if (problem_end == problem) {
-            place = run.sink.record(place, license);
-        } else {
-            const std::string_view why(problem, static_cast<std::size_t>(problem_end - problem));
-            place = run.sink.error(place, why);
-            (void)std::fprintf(stderr, "%s: %s:%" PRIu64 ": %.*s\n", PROGRAM, name, number,
-                               static_cast<int>(why.size()), why.data());
-            run.refused = true;
+        if (count == 0)
+            break;
+        const auto size = static_cast<std::size_t>(count);
+        for (std::size_t at = 0; at < size;) {
+            char* place = output_place(run, &capacity);
+            if (place == nullptr)
+                return false;
+            at += hvlic_walk_feed(walk, run.input + at, size - at, place, capacity, &written);
+            if (!take_output(run, walk, written, name, refused) || *stop_signal() != 0)
+                return false;
         }
-        run.out.used = static_cast<std::size_t>(place - run.out.buffer);
-        if (run.line_output && (run.output_error = flush_output(run.out)) != 0)
-            return false;
     }
+    char* place = output_place(run, &capacity);
+    if (place == nullptr)
+        return false;
+    (void)hvlic_walk_end(walk, place, capacity, &written);
+    return take_output(run, walk, written, name, refused);
+}
+
+// The CSV header row: the output of a walk over no input.
+void write_header(run_state& run) {
+    alignas(std::max_align_t) char memory[WALK_MEMORY];
+    hvlic_walk* walk = hvlic_walk_start(memory, sizeof memory, HVLIC_WALK_CSV, HVLIC_WALK_HEADER);
+    std::size_t written = 0;
+    (void)hvlic_walk_end(walk, run.out.buffer, run.out.capacity, &written);
+    run.out.used = written;
 }
 
 // Reads the named input ("-" is standard input); false when the run ends here.
@@ -202,17 +223,25 @@ int main(int argc, char** argv) {
     settings chosen;
     if (const int status = read_options(argc, argv, chosen); status >= 0)
         return status;
-    catch_stop_signals();
-    char input[INPUT_BUFFER_SIZE];
-    char output[OUTPUT_BUFFER_SIZE];
-    run_state run{{}, {STDOUT_FILENO, output, sizeof output, 0}, input, chosen.strict, false, false,
-                  0, isatty(STDOUT_FILENO) == 1};
-    if (!find_line_sink(chosen.format, run.sink)) {
+    int format = HVLIC_WALK_JSONL;
+    if (std::strcmp(chosen.format, "csv") == 0) {
+        format = HVLIC_WALK_CSV;
+    } else if (std::strcmp(chosen.format, "jsonl") != 0) {
         usage_error("unknown format (jsonl or csv):", chosen.format);
         return EXIT_TROUBLE;
     }
-    if (chosen.header && run.sink.header != nullptr)
-        run.out.used = static_cast<std::size_t>(run.sink.header(output) - output);
+    if (hvlic_walk_size() > WALK_MEMORY) {
+        (void)std::fprintf(stderr, "%s: the library's walk needs %zu bytes, not %zu\n", PROGRAM,
+                           hvlic_walk_size(), WALK_MEMORY);
+        return EXIT_TROUBLE;
+    }
+    catch_stop_signals();
+    char input[INPUT_BUFFER_SIZE];
+    char output[OUTPUT_BUFFER_SIZE];
+    run_state run{{STDOUT_FILENO, output, sizeof output, 0}, input, format,
+                  chosen.strict ? HVLIC_STRICT : 0u, false, false, 0, isatty(STDOUT_FILENO) == 1};
+    if (chosen.header && format == HVLIC_WALK_CSV)
+        write_header(run);
 
     bool written = true;
     if (optind == argc)

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "hv_license_utils.h"
+#include "reason_text.h"
+#include "verdict_check.h"
 
 static_assert(HVLIC_RECORD_SIZE == hv::HV_LICENSE_SIZE);
 static_assert(HVLIC_TEXT_MAX == hv::HV_LICENSE_TEXT_MAX);
@@ -49,22 +51,6 @@ bool store_text_field(const char (&text)[N + 1], char (&field)[N]) {
     return true;
 }
 
-hvlic_verdict c_verdict(hv::hv_text_verdict verdict) {
-    switch (verdict) {
-    case hv::hv_text_verdict::OK:
-        return HVLIC_OK;
-    case hv::hv_text_verdict::EMPTY:
-        return HVLIC_EMPTY;
-    case hv::hv_text_verdict::TOO_LONG:
-        return HVLIC_TOO_LONG;
-    case hv::hv_text_verdict::LENGTH_NOT_GROUPS:
-        return HVLIC_NOT_GROUPS;
-    case hv::hv_text_verdict::OUTSIDE_ALPHABET:
-        break;
-    }
-    return HVLIC_OUTSIDE_ALPHABET;
-}
-
 }  // namespace
 
 #define HVLIC_STRING(x) #x
@@ -81,7 +67,7 @@ hvlic_verdict hvlic_decode(const char* text, size_t length, hvlic_record* record
         hv::_hvlic_decode_text(text != nullptr ? text : "", length, as_license(*record));
     if (position != nullptr)
         *position = check.position;
-    return c_verdict(check.verdict);
+    return c_verdict_of(check.verdict);
 }
 
 int hvlic_read_fields(const hvlic_record* record, hvlic_fields* fields) {
@@ -153,12 +139,40 @@ const char* hvlic_verdict_text(hvlic_verdict verdict) {
         return "character outside the alphabet";
     case HVLIC_INVALID_ARGUMENT:
         return "null pointer argument";
+    case HVLIC_SHORT:
+        return "shorter than 220 characters";
     }
     return "unknown verdict";
 }
 
 const char* hvlic_version(void) {
     return HVLIC_VERSION_STRING(HVLIC_VERSION_MAJOR, HVLIC_VERSION_MINOR, HVLIC_VERSION_PATCH);
+}
+
+hvlic_verdict hvlic_check(const char* text, size_t length, unsigned flags, hvlic_record* record,
+                          size_t* position, char* reason, size_t capacity) {
+    if ((text == nullptr && length != 0) || (flags & ~HVLIC_STRICT) != 0)
+        return HVLIC_INVALID_ARGUMENT;
+    if (text == nullptr)
+        text = "";
+    hv::hv_license_t license;  // NOLINT(cppcoreguidelines-pro-type-member-init): cleared by check_text
+    const text_verdict found = check_text(text, length, flags, license);
+    if (record != nullptr)
+        std::memcpy(record->bytes, &license, sizeof record->bytes);
+    if (position != nullptr)
+        *position = found.position;
+    if (reason != nullptr && capacity > 0) {
+        char words[HVLIC_REASON_MAX];
+        std::size_t size = 0;
+        if (found.verdict != HVLIC_OK)
+            size = static_cast<std::size_t>(
+                write_reason(words, found, length, find_blank_hint(text, length, flags)) - words);
+        if (size > capacity - 1)
+            size = capacity - 1;
+        std::memcpy(reason, words, size);
+        reason[size] = '\0';
+    }
+    return found.verdict;
 }
 
 }  // extern "C"

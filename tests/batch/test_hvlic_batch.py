@@ -27,6 +27,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 import emulator  # noqa: E402
 from license_record import FIELDS, license_text  # noqa: E402
+from verdict_words import ROWS as VERDICT_WORDS  # noqa: E402
 
 BATCH, HVLIC = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 PROJECT = Path(__file__).resolve().parent.parent.parent
@@ -67,12 +68,19 @@ def column(n):
     return f"character outside the alphabet at column {n}"
 
 
+def hint(character, at, decodes_without=False):
+    """The words that name a refused text's first blank or invisible character."""
+    return f": U+{character} at column {at}" + (
+        ", and without it the text decodes" if decodes_without else "")
+
+
 def error(problem):
     return b'{"error":"%s"}\n' % problem.encode()
 
 
 def csv_error(problem):
-    return b",,,,,,,,%s\r\n" % problem.encode()
+    field = f'"{problem}"' if "," in problem else problem
+    return b",,,,,,,,%s\r\n" % field.encode()
 
 
 def messages(name, *problems):
@@ -127,13 +135,16 @@ LINE_CASES = [
     ("224 characters", [], EXAMPLE + FOUR + b"\n",
      (error(TOO_LONG), messages("-", (1, TOO_LONG)), 1)),
     ("220 characters and a CR without LF", [], EXAMPLE + b"\r",
-     (error(TOO_LONG), messages("-", (1, TOO_LONG)), 1)),
+     (error(TOO_LONG + hint("000D CARRIAGE RETURN", 221, True)),
+      messages("-", (1, TOO_LONG + hint("000D CARRIAGE RETURN", 221, True))), 1)),
     ("CR only before LF is dropped", [], FOUR + b"\r\r\n",
-     (error(length(5)), messages("-", (1, length(5))), 1)),
+     (error(length(5) + hint("000D CARRIAGE RETURN", 5, True)),
+      messages("-", (1, length(5) + hint("000D CARRIAGE RETURN", 5, True))), 1)),
     ("refused character at column 11", [], BAD_AT_11 + b"\n",
      (error(column(11)), messages("-", (1, column(11))), 1)),
     ("NUL inside", [], NUL_AT_5 + b"\n", (error(column(5)), messages("-", (1, column(5))), 1)),
-    ("CR inside", [], b"AA\rA\n", (error(column(3)), messages("-", (1, column(3))), 1)),
+    ("CR inside", [], b"AA\rA\n", (error(column(3) + hint("000D CARRIAGE RETURN", 3)),
+                                   messages("-", (1, column(3) + hint("000D CARRIAGE RETURN", 3))), 1)),
     ("padding character", [], b"AAA=\n", (error(column(4)), messages("-", (1, column(4))), 1)),
     ("high byte in the last group", [], EXAMPLE[:216] + b"AAA\xff\n",
      (error(column(220)), messages("-", (1, column(220))), 1)),
@@ -141,7 +152,10 @@ LINE_CASES = [
      (error(TOO_LONG) + RECORD, messages("-", (1, TOO_LONG)), 1)),
     ("a line of 1 MB without LF", [], MEGABYTE, (error(TOO_LONG), messages("-", (1, TOO_LONG)), 1)),
     ("binary junk", [], bytes(range(256)),
-     (error(length(10)) + error(TOO_LONG), messages("-", (1, length(10)), (2, TOO_LONG)), 1)),
+     (error(length(10) + hint("0009 CHARACTER TABULATION", 10))
+      + error(TOO_LONG + hint("000D CARRIAGE RETURN", 3)),
+      messages("-", (1, length(10) + hint("0009 CHARACTER TABULATION", 10)),
+               (2, TOO_LONG + hint("000D CARRIAGE RETURN", 3))), 1)),
     ("NUL bytes", [], b"\0\0\0\0\n", (error(column(1)), messages("-", (1, column(1))), 1)),
 
     ("csv", ["--format=csv"], EXAMPLE + b"\n\n" + BAD_AT_11 + b"\n",
@@ -168,9 +182,35 @@ LINE_CASES = [
     ("--strict after a file operand", ["-", "--strict"], FOUR,
      (error(SHORT), messages("-", (1, SHORT)), 1)),
 
+    # A refused text's first blank or invisible character is named after the
+    # reason, with or without --strict.
+    *[(f"{what}{', --strict' if strict else ''}", ["--strict"] if strict else [], line + b"\n",
+       (error(words), messages("-", (1, words)), 1))
+      for what, line, words in [
+          ("a trailing space", EXAMPLE + b" ", TOO_LONG + hint("0020 SPACE", 221, True)),
+          ("a tab first", b"\t" + EXAMPLE, TOO_LONG + hint("0009 CHARACTER TABULATION", 1, True)),
+          ("a byte-order mark first", b"\xef\xbb\xbf" + EXAMPLE,
+           TOO_LONG + hint("FEFF BYTE ORDER MARK", 1, True)),
+          ("a zero width space in a line of 1 MB",
+           MEGABYTE[:500_000] + b"\xe2\x80\x8b" + MEGABYTE[500_000:],
+           TOO_LONG + hint("200B ZERO WIDTH SPACE", 500_001)),
+      ] for strict in (False, True)],
+    ("a no-break space in a cut text", [], CUT[:60] + b"\xc2\xa0" + CUT[60:] + b"\n",
+     (error(length(122) + hint("00A0 NO-BREAK SPACE", 61, True)),
+      messages("-", (1, length(122) + hint("00A0 NO-BREAK SPACE", 61, True))), 1)),
+    ("a no-break space in a cut text, --strict: without it, still short", ["--strict"],
+     CUT[:60] + b"\xc2\xa0" + CUT[60:] + b"\n",
+     (error(length(122) + hint("00A0 NO-BREAK SPACE", 61)),
+      messages("-", (1, length(122) + hint("00A0 NO-BREAK SPACE", 61))), 1)),
+    ("csv quotes a reason that holds a comma", ["-fcsv"], EXAMPLE + b" \n" + FOUR + b" \r\n",
+     (CSV_HEADER + csv_error(TOO_LONG + hint("0020 SPACE", 221, True))
+      + csv_error(length(5) + hint("0020 SPACE", 5, True)),
+      messages("-", (1, TOO_LONG + hint("0020 SPACE", 221, True)),
+               (2, length(5) + hint("0020 SPACE", 5, True))), 1)),
+
     ("help", ["--help"], EXAMPLE, (HELP, b"", 0)),
     ("help, short", ["-h", "--bogus"], b"", (HELP, b"", 0)),
-    ("version", ["--version"], b"", (b"hvlic-batch (hvlic) 1.0.0\n", b"", 0)),
+    ("version", ["--version"], b"", (b"hvlic-batch (hvlic) 1.1.0\n", b"", 0)),
     ("unknown format", ["--format=xml"], EXAMPLE, try_help("unknown format (jsonl or csv): 'xml'")),
     ("empty format", ["--format="], EXAMPLE, try_help("unknown format (jsonl or csv): ''")),
     ("unknown long option", ["--bogus"], EXAMPLE, try_help("unknown option: '--bogus'")),
@@ -196,6 +236,37 @@ def check(name, actual, expected):
 
 def check_line_cases():
     return sum(check(name, run(args, stdin), expected) for name, args, stdin, expected in LINE_CASES)
+
+
+def check_verdict_words():
+    """Every text of tests/verdict_words.tsv, one a line, with and without
+    --strict as the row says, in both formats: the reason of the shared table,
+    in the error record and on standard error."""
+    failed = 0
+    for strict in (False, True):
+        rows = [row for row in VERDICT_WORDS if row.strict == strict]
+        stdin = b"".join(row.text + b"\n" for row in rows)
+        refused = [(n, row.reason) for n, row in enumerate(rows, 1) if row.reason]
+        options = ["--strict"] if strict else []
+        stdout, stderr, status = run(options, stdin)
+        records = stdout.splitlines(keepends=True)
+        failed += check(f"verdict_words.tsv, strict {strict}: lines", len(records), len(rows))
+        for row, record in zip(rows, records):
+            if row.reason:
+                failed += check(f"verdict_words.tsv {row.recipe!r} strict {strict}", record,
+                                error(row.reason))
+            else:
+                failed += check(f"verdict_words.tsv {row.recipe!r} strict {strict} decodes",
+                                record.startswith(b'{"category":'), True)
+        failed += check(f"verdict_words.tsv, strict {strict}: messages", (stderr, status),
+                        (messages("-", *refused), 1 if refused else 0))
+        stdout, _, _ = run(options + ["--format=csv", "--no-header"], stdin)
+        rows_csv = stdout.split(b"\r\n")[:-1]
+        for row, line in zip(rows, rows_csv):
+            if row.reason:
+                failed += check(f"verdict_words.tsv {row.recipe!r} strict {strict}, csv",
+                                line + b"\r\n", csv_error(row.reason))
+    return failed
 
 
 def check_files():
@@ -475,10 +546,10 @@ def check_agrees_with_hvlic():
 
 
 def main():
-    failures = (check_line_cases() + check_files() + check_failing_output()
+    failures = (check_line_cases() + check_verdict_words() + check_files() + check_failing_output()
                 + check_terminal_output() + check_terminal_gone() + check_control_bytes()
                 + check_utf8_edges() + check_round_trip() + check_agrees_with_hvlic())
-    print(f"{len(LINE_CASES)} line cases, files, failing output, terminal, control bytes, "
+    print(f"{len(LINE_CASES)} line cases, {len(VERDICT_WORDS)} shared reasons, files, failing output, terminal, control bytes, "
           f"UTF-8 edges, round trip and agreement checks: {failures} failed")
     return 1 if failures else 0
 

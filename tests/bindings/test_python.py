@@ -97,7 +97,7 @@ def test_the_example():
         "package_key": "PKG-ENTERPRISE-7F3A-91C2"}
     assert list(license.as_dict()) == list(hvlic.FIELDS)
     assert (license.category, license.end_time) == (3, 1798761600)
-    assert hvlic.__version__ == "1.0.0"
+    assert hvlic.__version__ == "1.1.0"
 
 
 EXTREMES = dict(category=255, type=0, sn="", resource_unit=-2**31, available_unit=2**31 - 1,

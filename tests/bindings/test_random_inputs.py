@@ -46,7 +46,8 @@ def test_random_bytes(seed):
             assert forms == (None,) * 4
             assert json.loads(line) == {"error": rows[0][-1]}
             if refused.position is not None:
-                assert rows[0][-1].endswith(f"column {refused.position + 1}")
+                # The reason's own words end at the first blank character's, if any.
+                assert rows[0][-1].split(": U+")[0].endswith(f"column {refused.position + 1}")
         else:
             shown = tuple(f.encode() if isinstance(f, str) else f for f in forms)
             assert shown == tuple(license.format(f).encode("utf-8", "surrogateescape")

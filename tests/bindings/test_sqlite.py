@@ -1,7 +1,8 @@
 """The SQLite extension hvlic.so, from Python's sqlite3 and from the sqlite3
 shell: the edge texts through hvlic(...), hvlic_json (byte for byte
 hvlic-batch's lines) and hvlic_form (byte for byte hvlic's output); NULL and
-BLOB arguments; exact 64-bit times; raw text fields; the functions in a
+BLOB arguments; exact 64-bit times; raw text fields; the strict argument;
+the shared table of reasons (tests/verdict_words.tsv); the functions in a
 generated column, an index and a view with trusted_schema=OFF."""
 
 import json
@@ -13,6 +14,7 @@ import pytest
 
 import hvlic
 from conftest import EXAMPLE, TEXT_CASES, batch_lines, hvlic_output
+from verdict_words import ROWS as VERDICT_WORDS
 
 EXTENSION = os.environ.get("HVLIC_SQLITE_EXTENSION", "")
 COLUMNS = ("category", "type", "sn", "resource_unit", "available_unit", "start_time",
@@ -66,6 +68,60 @@ def test_edge_texts_agree_with_the_tools(db, name, batch_json):
         else:
             assert result == dict.fromkeys(COLUMNS[:-1], None) | {"error": expected["error"]}
             assert db.execute("SELECT hvlic_form(?, 2)", (text,)).fetchone() == (None,)
+
+
+def batch_strict_lines(texts):
+    """hvlic-batch --strict's JSON lines for texts, without their LF."""
+    done = subprocess.run([os.environ["HVLIC_BATCH"], "--strict"],
+                          input=b"".join(t + b"\n" for t in texts), capture_output=True, check=False)
+    return done.stdout.split(b"\n")[:-1]
+
+
+@pytest.mark.parametrize("row", VERDICT_WORDS, ids=lambda r: f"{r.recipe}/{int(r.strict)}")
+def test_the_shared_reasons(db, row):
+    json_line = (batch_strict_lines if row.strict else batch_lines)([row.text])[0]
+    for text in as_arguments(row.text):
+        error, = db.execute("SELECT error FROM hvlic(?, ?)", (text, int(row.strict))).fetchone()
+        assert error == (row.reason or None)
+        line, = db.execute("SELECT hvlic_json(?, ?)", (text, int(row.strict))).fetchone()
+        assert line.encode() == json_line
+        if row.reason:
+            assert json.loads(line) == {"error": row.reason}
+
+
+CUT = EXAMPLE[:120].decode()
+
+
+def test_strict_refuses_a_cut_text_only_when_asked(db):
+    cut_json = batch_lines([CUT.encode()])[0].decode()
+    for strict, error in [((), None), ((0,), None), ((1,), "shorter than 220 characters"),
+                          ((-7,), "shorter than 220 characters"),
+                          (("1",), "shorter than 220 characters"), ((0.5,), "shorter than 220 characters")]:
+        placeholders = ", ?" * len(strict)
+        result = db.execute(f"SELECT error, sn, strict FROM hvlic(?{placeholders})",
+                            (CUT, *strict)).fetchone()
+        assert result == (error, None if error else "HV-2026-000417", 1 if error else 0), strict
+        line, = db.execute(f"SELECT hvlic_json(?{placeholders})", (CUT, *strict)).fetchone()
+        assert line == (cut_json if error is None else '{"error":"%s"}' % error)
+    # A whole text decodes either way; a NULL strict gives NULL and no row.
+    assert row(db, EXAMPLE.decode())["error"] is None
+    assert db.execute("SELECT error FROM hvlic(?, 1)", (EXAMPLE.decode(),)).fetchone() == (None,)
+    assert db.execute("SELECT hvlic_json(?, NULL)", (CUT,)).fetchone() == (None,)
+    assert db.execute("SELECT * FROM hvlic(?, NULL)", (CUT,)).fetchall() == []
+
+
+def test_strict_in_a_join_counts_no_cut_text(db):
+    db.execute("CREATE TABLE inventory(license TEXT, strict INTEGER)")
+    db.executemany("INSERT INTO inventory VALUES (?, ?)",
+                   [(EXAMPLE.decode(), 1), (CUT, 1), (CUT, 0), ("AAA!", 1)])
+    counted = db.execute("SELECT count(*) FROM inventory, hvlic(inventory.license, 1) "
+                         "WHERE error IS NULL").fetchone()
+    assert counted == (1,)
+    # The strict argument from the row itself, and the join the other way round.
+    errors = db.execute("SELECT error FROM hvlic(inventory.license, inventory.strict) "
+                        "JOIN inventory ORDER BY inventory.rowid").fetchall()
+    assert errors == [(None,), ("shorter than 220 characters",), (None,),
+                      ("character outside the alphabet at column 4",)]
 
 
 def test_null_gives_null_and_no_row(db):

@@ -204,7 +204,7 @@ def options():
     are options only as the one operand."""
     return [
         ("--help", ["--help"], HELP, b"", 0),
-        ("--version", ["--version"], b"hvlic-make (hvlic) 1.0.0\n", b"", 0),
+        ("--version", ["--version"], b"hvlic-make (hvlic) 1.1.0\n", b"", 0),
         ("--help with another operand", ["--help", "x"], b"", usage(), 1),
         ("--version among eight operands is a category", ["--version", *BASE[1:]], b"",
          bad("category", BYTE, b"--version"), 1),

@@ -12,6 +12,7 @@
 #include "hv_license_utils.h"
 #include "json_writer.h"
 #include "line_reader.h"
+#include "reason_text.h"
 #include "module_export.h"
 
 namespace {

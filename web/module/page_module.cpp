@@ -13,7 +13,7 @@
 #include "hv_license_utils.h"
 #include "hvlic.h"
 #include "module_export.h"
-#include "problem_text.h"
+#include "reason_text.h"
 #include "record_values.h"
 #include "utf8.h"
 #include "verdict_check.h"

@@ -20,7 +20,6 @@ inline constexpr std::size_t JSON_LINE_MAX = 768;
 // Each writes one line to out, which has room for JSON_LINE_MAX bytes, and
 // returns the end of what it wrote.
 char* write_json_record(char* out, const hv::hv_license_t& license);
-char* write_json_refusal(char* out, const hv::hv_text_check& check, std::size_t length);
-// The error record of a problem already in words (at most PROBLEM_TEXT_MAX
+// The error record of a refusal already in words (at most REASON_TEXT_MAX
 // bytes, written as it is).
 char* write_json_error(char* out, std::string_view problem);

@@ -22,7 +22,6 @@ inline constexpr std::size_t CSV_LINE_MAX = 384;
 // returns the end of what it wrote.
 char* write_csv_header(char* out);
 char* write_csv_record(char* out, const hv::hv_license_t& license);
-char* write_csv_refusal(char* out, const hv::hv_text_check& check, std::size_t length);
-// The row of a problem already in words (at most PROBLEM_TEXT_MAX bytes,
-// written as it is).
+// The row of a refusal already in words (at most REASON_TEXT_MAX bytes,
+// without a quote; between quotes when it holds a comma).
 char* write_csv_error(char* out, std::string_view problem);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "problem_text.h"
+#include "reason_text.h"
 #include "record_values.h"
 #include "word_scan.h"
 
@@ -52,7 +52,8 @@ char* put_field(char* out, std::string_view text) {
 
 // Every quote doubled, two quotes around each text, numbers and commas.
 static_assert(CSV_LINE_MAX >= 2 * (32 + 43) + 4 + 8 * NUMBER_TEXT_MAX + 8 + 2);
-static_assert(CSV_LINE_MAX >= 8 + PROBLEM_TEXT_MAX + 2);
+// A reason holds no quote, so quoting adds two.
+static_assert(CSV_LINE_MAX >= 8 + REASON_TEXT_MAX + 2 + 2);
 
 }  // namespace
 
@@ -82,12 +83,6 @@ char* write_csv_record(char* out, const hv::hv_license_t& license) {
 
 char* write_csv_error(char* out, std::string_view problem) {
     out = put_text(out, ",,,,,,,,");
-    out = put_text(out, problem);
+    out = put_field(out, problem);
     return put_text(out, "\r\n");
-}
-
-char* write_csv_refusal(char* out, const hv::hv_text_check& check, std::size_t length) {
-    char problem[PROBLEM_TEXT_MAX];
-    const char* problem_end = write_problem_text(problem, check, length);
-    return write_csv_error(out, {problem, static_cast<std::size_t>(problem_end - problem)});
 }

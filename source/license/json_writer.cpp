@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "problem_text.h"
+#include "reason_text.h"
 #include "record_values.h"
 #include "utf8.h"
 #include "word_scan.h"
@@ -129,6 +129,7 @@ char* put_text_value(char* out, std::string_view text) {
 // Each escaped byte takes at most 6 characters, and its whole table entry of
 // 8 is stored; the rest is names and numbers.
 static_assert(JSON_LINE_MAX >= 140 + 6 * (32 + 43) + (8 - 6) + 8 * NUMBER_TEXT_MAX);
+static_assert(JSON_LINE_MAX >= 10 + REASON_TEXT_MAX + 3);
 
 }  // namespace
 
@@ -156,10 +157,4 @@ char* write_json_error(char* out, std::string_view problem) {
     out = put_text(out, "{\"error\":\"");
     out = put_text(out, problem);
     return put_text(out, "\"}\n");
-}
-
-char* write_json_refusal(char* out, const hv::hv_text_check& check, std::size_t length) {
-    char problem[PROBLEM_TEXT_MAX];
-    const char* problem_end = write_problem_text(problem, check, length);
-    return write_json_error(out, {problem, static_cast<std::size_t>(problem_end - problem)});
 }
