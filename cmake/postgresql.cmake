@@ -4,8 +4,8 @@
 # with -DHVLIC_BUILD_POSTGRESQL=ON; installed into pg_config's directories:
 #   <pkglibdir>/hvlic.so
 #   <sharedir>/extension/hvlic.control, hvlic--1.0.sql
-# As for the SQLite extension, hvlic-batch's JSON writer and refusal wording
-# are compiled in (bindings/postgresql/license_check.cpp).
+# As for the SQLite extension, the library's JSON writer is compiled in
+# (bindings/postgresql/license_check.cpp); the words come from hvlic_check.
 set(HVLIC_BUILD_POSTGRESQL AUTO CACHE STRING "Build the PostgreSQL extension: ON, OFF or AUTO (when pg_config is found)")
 set_property(CACHE HVLIC_BUILD_POSTGRESQL PROPERTY STRINGS AUTO ON OFF)
 # An instrumented extension cannot be loaded by the uninstrumented server.
@@ -34,10 +34,10 @@ foreach(directory bindir pkglibdir sharedir)
 endforeach()
 
 set(postgresql ${PROJECT_SOURCE_DIR}/bindings/postgresql)
-set(batch ${PROJECT_SOURCE_DIR}/source/batch)
+set(library ${PROJECT_SOURCE_DIR}/source/license)
 add_library(hvlic_postgresql MODULE
     ${postgresql}/hvlic.c ${postgresql}/license_check.cpp
-    ${batch}/json_writer.cpp ${batch}/problem_text.cpp ${batch}/utf8.cpp)
+    ${library}/json_writer.cpp ${library}/utf8.cpp)
 set_target_properties(hvlic_postgresql PROPERTIES
     OUTPUT_NAME hvlic PREFIX "" SUFFIX .so
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/postgresql
@@ -50,7 +50,7 @@ set_target_properties(hvlic_postgresql PROPERTIES
     LINKER_LANGUAGE C)
 # The server's headers are not written for -Wconversion and -Wpedantic.
 target_include_directories(hvlic_postgresql SYSTEM PRIVATE ${postgresql_server_include})
-target_include_directories(hvlic_postgresql PRIVATE ${batch} ${postgresql})
+target_include_directories(hvlic_postgresql PRIVATE ${library} ${postgresql})
 # The server's headers assume the flags that PostgreSQL itself is compiled
 # with (pg_config --cflags): wrapping signed arithmetic and no type-based
 # alias analysis; GCC's excess precision as the C standard has it.

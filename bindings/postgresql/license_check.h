@@ -15,7 +15,7 @@ extern "C" {
 #endif
 
 /* Room for any reason, its NUL included. */
-#define HVLIC_PG_REASON_MAX 192
+#define HVLIC_PG_REASON_MAX HVLIC_REASON_MAX
 /* Room for any JSON line, its NUL included. */
 #define HVLIC_PG_JSON_MAX 1024
 

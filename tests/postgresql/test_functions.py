@@ -230,3 +230,26 @@ END $$;""", "utf8")
     grown = int(messages.split("grown by ")[1].split()[0])
     # A leak of 8 bytes a call would be 800,000.
     assert grown < 64 * 1024, messages
+
+
+@pytest.mark.parametrize("database", ["utf8", "ascii"])
+def test_the_shared_table_of_reasons(server, database):
+    """Every row of tests/verdict_words.tsv that the database's text can
+    hold: hvlic_error gives the row's reason, hvlic() raises 22P02 with it as
+    its message, hvlic_json gives it as the error object."""
+    from verdict_words import ROWS
+    rows = [row for row in ROWS if representable(row.text, database)]
+    script = HELPERS + "".join(
+        f"SELECT pg_temp.h(hvlic_error({literal(row.text, database)}, {row.strict})), "
+        f"pg_temp.fields({literal(row.text, database)}, {row.strict}), "
+        f"pg_temp.h(hvlic_json({literal(row.text, database)}, {row.strict})::text);\n"
+        for row in rows)
+    results = server.rows(script, database)
+    assert len(results) == len(rows) > 10
+    for row, (error, fields, line) in zip(rows, results):
+        if row.reason:
+            assert unhex(error) == row.reason.encode(), row.recipe
+            assert actual_fields(fields) == ["refused", row.reason.encode()], row.recipe
+            assert json.loads(unhex(line)) == {"error": row.reason}, row.recipe
+        else:
+            assert unhex(error) is None and not fields.startswith("refused"), row.recipe

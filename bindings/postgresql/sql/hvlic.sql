@@ -50,6 +50,9 @@ SELECT hvlic('AAA');
 SELECT t, hvlic_error(t), hvlic_json(t), hvlic_form(t, 0)
 FROM (VALUES (''), ('AAA'), ('AA!A'), ('AAA='), (:'example' || 'A'), (left(:'example', 120))) AS v(t);
 SELECT hvlic_error(left(:'example', 120), true), hvlic_json(left(:'example', 120), true);
+-- A blank or invisible character is named after the reason.
+SELECT hvlic_error(:'example' || ' '), hvlic_error(E'\u00a0' || left(:'example', 219));
+SELECT hvlic(E'\t' || left(:'example', 219));
 
 -- A text of 1 MB is refused by its length.
 SELECT hvlic_error(repeat('A', 1048576)), hvlic_json(repeat('A', 1048576));
