@@ -11,8 +11,10 @@ times,
     SELECT sum(length(hvlic_json(license)::text)) FROM t        no workers
     SELECT sum(length(json_build_object('license', license)::text)) FROM t
     SELECT sum(length(hvlic_json(license)::text)) FROM t        2 workers
-timing each as the server's execution time (EXPLAIN (ANALYZE, TIMING OFF)),
-and prints the medians and their ratios. Fails when a query gives a wrong
+timing each as the server's execution time (EXPLAIN (ANALYZE, TIMING OFF))
+and as the CPU time of the backend that runs it (read from its
+/proc/self/stat with pg_read_file: on a loaded machine the serial queries'
+CPU time is the steadier figure), and prints the medians and their ratios. Fails when a query gives a wrong
 result (a refused row, a parallel sum that differs, no workers launched).
 """
 import json
@@ -41,13 +43,27 @@ QUERIES = {
 }
 
 
+CPU = "SELECT pg_read_file('/proc/self/stat');"
+
+
+def cpu_ms(stat):
+    """The user and system time of a process, in ms, from /proc/PID/stat."""
+    fields = stat[stat.rindex(")") + 2:].split()
+    return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
+
+
 def execution(server, settings, query):
-    """The server's execution time of query, in ms, and the plan's Gather."""
-    plan = json.loads(server.value(
-        f"{settings} EXPLAIN (ANALYZE, TIMING OFF, FORMAT JSON) {query};", "bench"))[0]
+    """The server's execution time of query in ms, the backend's CPU time in
+    ms (its own /proc/self/stat before and after; workers not included), and
+    the plan's Gather."""
+    out = server.psql(f"{settings} {CPU} EXPLAIN (ANALYZE, TIMING OFF, FORMAT JSON) {query}; "
+                      f"{CPU}", "bench")[1].decode()
+    before, rest = out.split("\n", 1)
+    plan_text, after = rest.rstrip("\n").rsplit("\n", 1)
+    plan = json.loads(plan_text)[0]
     gather = plan["Plan"] if plan["Plan"]["Node Type"] == "Gather" else \
         next((p for p in plan["Plan"].get("Plans", []) if p["Node Type"] == "Gather"), None)
-    return plan["Execution Time"], gather
+    return plan["Execution Time"], cpu_ms(after) - cpu_ms(before), gather
 
 
 def main():
@@ -67,19 +83,24 @@ def main():
         if refused != "0" or serial != parallel:
             sys.exit(f"postgresql_json.py: {refused} rows refused; sums {serial}, {parallel}")
         times = {name: [] for name in QUERIES}
+        cpu = {name: [] for name in QUERIES}
         for _ in range(REPS):
             for name, (settings, query) in QUERIES.items():
-                elapsed, gather = execution(server, settings, query)
+                elapsed, used, gather = execution(server, settings, query)
                 if settings == PARALLEL and (not gather or gather["Workers Launched"] != 2):
                     sys.exit(f"postgresql_json.py: the parallel plan launched no 2 workers: {gather}")
                 times[name].append(elapsed)
+                cpu[name].append(used)
         for name, values in times.items():
             print(f"{name:22} median {statistics.median(values):7.1f} ms "
-                  f"({', '.join(f'{v:.0f}' for v in values)})")
+                  f"({', '.join(f'{v:.0f}' for v in values)}); "
+                  f"leader's CPU median {statistics.median(cpu[name]):7.1f} ms")
         median = {name: statistics.median(values) for name, values in times.items()}
+        cpu_median = {name: statistics.median(values) for name, values in cpu.items()}
         print(f"{COUNT} rows, PostgreSQL {server.value('SHOW server_version', 'bench')}; "
               f"hvlic_json / json_build_object: "
-              f"{median['hvlic_json'] / median['json_build_object']:.2f}; "
+              f"{median['hvlic_json'] / median['json_build_object']:.2f} in time, "
+              f"{cpu_median['hvlic_json'] / cpu_median['json_build_object']:.2f} in CPU time; "
               f"no workers / 2 workers: {median['hvlic_json'] / median['hvlic_json, 2 workers']:.2f}")
         print(f"load average {os.getloadavg()[0]:.1f}")
     finally:
