@@ -74,6 +74,9 @@ CREATE INDEX customer_end_time ON customer (((hvlic(license)).end_time))
 SELECT id, problem FROM customer ORDER BY id;
 SELECT id, (hvlic(license)).package_key, (hvlic(license)).end_time
 FROM customer WHERE hvlic_error(license) IS NULL ORDER BY id;
+-- As a lateral function: one call a row, after the filter on the row.
+SELECT c.id, l.sn, l.end_time FROM customer AS c, hvlic(c.license) AS l
+WHERE hvlic_error(c.license) IS NULL ORDER BY c.id;
 -- Without the predicate, the index refuses a bad license as hvlic() does.
 CREATE INDEX customer_all_end_time ON customer (((hvlic(license)).end_time));
 DELETE FROM customer WHERE id = 3;
