@@ -41,3 +41,6 @@ COUNT=20000 REPS=1 /usr/bin/python3 bench/python_decode.py build/bench
 COUNT=20000 REPS=1 /usr/bin/python3 bench/sqlite_json.py build/bench
 COUNT=100000 REPS=1 /usr/bin/python3 bench/python_walk.py build/bench
 COUNT=100000 REPS=1 /usr/bin/python3 bench/python_dask.py build/bench
+# hvlic_json in PostgreSQL beside json_build_object, and with two parallel
+# workers beside none; fails when a query gave a wrong result.
+COUNT=100000 REPS=1 bench/postgresql_json.py build/bench

@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/install-check
 tmp=$(mktemp -d)
-packages=(hvlic libhvlic1 libhvlic-dev python3-hvlic libsqlite3-mod-hvlic)
+packages=(hvlic libhvlic1 libhvlic-dev python3-hvlic libsqlite3-mod-hvlic postgresql-15-hvlic)
 # Installed only by the autopkgtest, whose test of the page needs it.
 web_package=hvlic-web
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -98,6 +98,7 @@ LIBDIR/libhvlic.so.1
 LIBDIR/libhvlic.so.1.1.0
 LIBDIR/pkgconfig/hvlic++.pc
 LIBDIR/pkgconfig/hvlic.pc
+lib/postgresql/15/lib/hvlic.so
 share/man/man1/hvlic-batch.1
 share/man/man1/hvlic-make.1
 share/man/man1/hvlic.1
@@ -115,7 +116,10 @@ share/man/man3/hvlic_walk_feed.3
 share/man/man3/hvlic_walk_reason.3
 share/man/man3/hvlic_walk_size.3
 share/man/man3/hvlic_walk_start.3
+share/man/man7/hvlic-postgresql.7
 share/man/man7/hvlic-sqlite.7
+share/postgresql/15/extension/hvlic--1.0.sql
+share/postgresql/15/extension/hvlic.control
 LIST
 }
 tools=$(installed_files | sed -n 's|^bin/||p')
@@ -297,7 +301,8 @@ done
 }
 grep -q '100% tests passed' "$tmp/build.log" || fail "the package build ran no tests"
 debs=("$tmp"/debs/hvlic_*.deb "$tmp"/debs/libhvlic1_*.deb "$tmp"/debs/libhvlic-dev_*.deb
-    "$tmp"/debs/python3-hvlic_*_all.deb "$tmp"/debs/libsqlite3-mod-hvlic_*.deb)
+    "$tmp"/debs/python3-hvlic_*_all.deb "$tmp"/debs/libsqlite3-mod-hvlic_*.deb
+    "$tmp"/debs/postgresql-15-hvlic_*.deb)
 
 echo "-- lintian"
 lintian --fail-on error,warning "$tmp"/debs/hvlic_*.changes
@@ -309,14 +314,16 @@ echo "-- package contents"
 # compressed, and their documentation directories.
 expected_in() {
     local runtime='^/usr/lib/[^/]+/libhvlic\.so\.1' tools='^/usr/(bin|share/man/man1)/'
-    local python='^/usr/lib/python3/' sqlite='^/usr/(lib/[^/]+/hvlic/|share/man/man7/)'
+    local python='^/usr/lib/python3/' sqlite='^/usr/(lib/[^/]+/hvlic/|share/man/man7/hvlic-sqlite)'
+    local postgresql='^/usr/(lib/postgresql|share/postgresql|share/man/man7/hvlic-postgresql)'
     installed_files | sed "s|LIBDIR|lib/$multiarch|; s|^share/man/.*|&.gz|; s|^|/usr/|" |
         case $1 in
         hvlic) grep -E "$tools" ;;
         libhvlic1) grep -E "$runtime" ;;
         python3-hvlic) grep -E "$python" ;;
         libsqlite3-mod-hvlic) grep -E "$sqlite" ;;
-        *) grep -vE "$tools|$runtime|$python|$sqlite" ;;
+        postgresql-15-hvlic) grep -E "$postgresql" ;;
+        *) grep -vE "$tools|$runtime|$python|$sqlite|$postgresql" ;;
         esac
     printf '/usr/share/doc/%s/%s\n' "$1" changelog.gz "$1" copyright
 }
@@ -357,6 +364,13 @@ dpkg-deb --extract "$tmp"/debs/libsqlite3-mod-hvlic_*.deb "$tmp/sqlite-deb"
 hardening-check --nocfprotection --nopie --nofortify "$tmp/sqlite-deb/usr/lib/$multiarch/hvlic/hvlic.so"
 ! readelf -d "$tmp/sqlite-deb/usr/lib/$multiarch/hvlic/hvlic.so" | grep -qE 'RPATH|RUNPATH' ||
     fail "the packaged extension has a library search path"
+# The PostgreSQL extension likewise (its fortifiable calls are the same).
+dpkg-deb --extract "$tmp"/debs/postgresql-15-hvlic_*.deb "$tmp/postgresql-deb"
+hardening-check --nocfprotection --nopie --nofortify "$tmp/postgresql-deb/usr/lib/postgresql/15/lib/hvlic.so"
+! readelf -d "$tmp/postgresql-deb/usr/lib/postgresql/15/lib/hvlic.so" | grep -qE 'RPATH|RUNPATH' ||
+    fail "the packaged PostgreSQL extension has a library search path"
+dpkg-deb --field "$tmp"/debs/postgresql-15-hvlic_*.deb Depends | grep -q 'postgresql-15.*libhvlic1' ||
+    fail "postgresql-15-hvlic does not depend on postgresql-15 and libhvlic1"
 
 echo "-- autopkgtest"
 autopkgtest "${debs[@]}" "$tmp"/debs/hvlic-web_*_all.deb "$tmp/debs/hvlic" -- null
@@ -379,7 +393,7 @@ for deb in "${debs[@]}"; do
 done
 for dir in /usr/include/hvlic "/usr/lib/$multiarch/cmake/hvlic" /usr/share/doc/hvlic /usr/share/doc/libhvlic1 /usr/share/doc/libhvlic-dev \
     "/usr/lib/$multiarch/hvlic" /usr/lib/python3/dist-packages/hvlic /usr/share/doc/python3-hvlic \
-    /usr/share/doc/libsqlite3-mod-hvlic; do
+    /usr/share/doc/libsqlite3-mod-hvlic /usr/share/doc/postgresql-15-hvlic; do
     [ ! -e "$dir" ] || fail "$dir is left after dpkg -r"
 done
 echo "install-check passed"
