@@ -4,7 +4,8 @@
 # never compared: no timing gates CI.
 #
 # Debian packages: cmake ninja-build g++ libbenchmark-dev libssl-dev valgrind
-# time python3 (and libc6-dev, for the static floor program).
+# time python3 (and libc6-dev, for the static floor program), python3-dask
+# python3-distributed python3-pandas (the Python benchmarks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,6 +33,17 @@ REPS=3 ROUNDS=20 bench/c_interface.sh
 # hvlic-batch beside base64 -d and xargs hvlic, and its soak at a million
 # lines; fails when a command gave a wrong result.
 COUNT=20000 SAMPLE=100 REPS=1 RSS_RUNS=1 SOAK=1000000 bench/batch.sh
+
+# The Python package and the SQLite extension beside what their users write
+# by hand, hvlic.jsonl beside hvlic-batch, and hvlic.dask on two local
+# workers; each fails when the results differ.
+COUNT=20000 REPS=1 /usr/bin/python3 bench/python_decode.py build/bench
+COUNT=20000 REPS=1 /usr/bin/python3 bench/sqlite_json.py build/bench
+COUNT=100000 REPS=1 /usr/bin/python3 bench/python_walk.py build/bench
+COUNT=100000 REPS=1 /usr/bin/python3 bench/python_dask.py build/bench
+# hvlic_json in PostgreSQL beside json_build_object, and with two parallel
+# workers beside none; fails when a query gave a wrong result.
+COUNT=100000 REPS=1 bench/postgresql_json.py build/bench
 
 # The npm package beside hvlic-batch: decode, jsonl()/csv() and the streams,
 # from the package that .ci/web.sh built; fails when an output differs.

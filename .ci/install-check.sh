@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/install-check
 tmp=$(mktemp -d)
-packages=(hvlic libhvlic1 libhvlic-dev python3-hvlic libsqlite3-mod-hvlic)
+packages=(hvlic libhvlic1 libhvlic-dev python3-hvlic libsqlite3-mod-hvlic postgresql-15-hvlic)
 # Installed only by the autopkgtest, whose test of the page needs it.
 web_package=hvlic-web
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -29,7 +29,27 @@ remove_packages() {
     # One call: dpkg orders the removals by their dependencies.
     if ((${#present[@]})); then dpkg -r "${present[@]}" >/dev/null; fi
 }
+# Removes what the install to /usr/local put there: its files, then the
+# directories above them that were not there before, deepest first.
+remove_usr_local() {
+    local file dir
+    if [ -f "$tmp/usr-local-manifest" ]; then
+        # The manifest's last line has no newline.
+        while read -r file || [ -n "$file" ]; do
+            rm -f "$file"
+            dir=$(dirname "$file")
+            while [ "$dir" != /usr/local ] && [ "$dir" != / ]; do
+                echo "$dir"
+                dir=$(dirname "$dir")
+            done
+        done <"$tmp/usr-local-manifest" | LC_ALL=C sort -u | LC_ALL=C comm -23 - "$tmp/usr-local-dirs" |
+            LC_ALL=C sort -r | xargs -d '\n' -r rmdir
+        rm -f "$tmp/usr-local-manifest"
+        ldconfig
+    fi
+}
 cleanup() {
+    remove_usr_local || true
     remove_packages || true
     rm -rf "$tmp"
 }
@@ -63,7 +83,9 @@ bin/hvlic-make
 include/hvlic.h
 include/hvlic/hv_license_utils.h
 lib/python3/dist-packages/hvlic/__init__.py
+lib/python3/dist-packages/hvlic/dask.py
 lib/python3/dist-packages/hvlic/_library.py
+lib/python3/dist-packages/hvlic/_walk.py
 lib/python3/dist-packages/hvlic/py.typed
 LIBDIR/cmake/hvlic/hvlic-config-version.cmake
 LIBDIR/cmake/hvlic/hvlic-config.cmake
@@ -76,6 +98,7 @@ LIBDIR/libhvlic.so.1
 LIBDIR/libhvlic.so.1.1.0
 LIBDIR/pkgconfig/hvlic++.pc
 LIBDIR/pkgconfig/hvlic.pc
+lib/postgresql/15/lib/hvlic.so
 share/man/man1/hvlic-batch.1
 share/man/man1/hvlic-make.1
 share/man/man1/hvlic.1
@@ -93,7 +116,10 @@ share/man/man3/hvlic_walk_feed.3
 share/man/man3/hvlic_walk_reason.3
 share/man/man3/hvlic_walk_size.3
 share/man/man3/hvlic_walk_start.3
+share/man/man7/hvlic-postgresql.7
 share/man/man7/hvlic-sqlite.7
+share/postgresql/15/extension/hvlic--1.0.sql
+share/postgresql/15/extension/hvlic.control
 LIST
 }
 tools=$(installed_files | sed -n 's|^bin/||p')
@@ -216,8 +242,8 @@ check_static_hardening() {
 
 echo "-- man pages"
 for page in man/*.[137]; do
-    # A link page (.so) is read through the page it names.
-    grep -q '^\.so ' "$page" && continue
+    # A call's page is a link to the page that documents it.
+    [ -L "$page" ] && continue
     warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on $page"
     [ -z "$warnings" ] || fail "groff warnings for $page:
 $warnings"
@@ -234,6 +260,26 @@ for tool in $tools; do
     check_static_hardening "$prefix/bin/$tool"
 done
 check_installed "$prefix" lib prefix
+
+echo "-- cmake --install to /usr/local: ldconfig, and the README's C program"
+# As root into a directory that the dynamic linker reads, the install runs
+# ldconfig, so the program finds libhvlic.so.1 with no more said.
+for dir in /usr/local/lib /usr/local/include; do
+    ! compgen -G "$dir/*hvlic*" >/dev/null || fail "$dir holds hvlic files already"
+done
+find /usr/local -type d | LC_ALL=C sort >"$tmp/usr-local-dirs"
+cmake --install "$build" --prefix /usr/local >"$tmp/usr-local.log"
+cp "$build/install_manifest.txt" "$tmp/usr-local-manifest"
+tail -n 1 "$tmp/usr-local.log" | grep -qx -- '-- Ran ldconfig: programs find libhvlic.so.1 in /usr/local/lib' ||
+    fail "cmake --install to /usr/local did not run ldconfig: $(tail -n 1 "$tmp/usr-local.log")"
+python3 -c 'import sys; sys.path.insert(0, "tests"); import consumers_test
+print(consumers_test.readme_c_program(), end="")' >"$tmp/show.c"
+# shellcheck disable=SC2046 # the flags are words
+cc -std=c99 "$tmp/show.c" $(pkg-config --cflags --libs hvlic) -o "$tmp/show"
+expect_output "$("$prefix/bin/hvlic" "$license" 2)
+HV-2026-000417 expires 1798761600" env -u LD_LIBRARY_PATH "$tmp/show" "$license"
+remove_usr_local
+env -u LD_LIBRARY_PATH "$tmp/show" "$license" >/dev/null 2>&1 && fail "libhvlic.so.1 is left in /usr/local"
 
 echo "-- static-pie with clang++-14"
 cmake -S . -B "$build-clang" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Release \
@@ -255,7 +301,8 @@ done
 }
 grep -q '100% tests passed' "$tmp/build.log" || fail "the package build ran no tests"
 debs=("$tmp"/debs/hvlic_*.deb "$tmp"/debs/libhvlic1_*.deb "$tmp"/debs/libhvlic-dev_*.deb
-    "$tmp"/debs/python3-hvlic_*_all.deb "$tmp"/debs/libsqlite3-mod-hvlic_*.deb)
+    "$tmp"/debs/python3-hvlic_*_all.deb "$tmp"/debs/libsqlite3-mod-hvlic_*.deb
+    "$tmp"/debs/postgresql-15-hvlic_*.deb)
 
 echo "-- lintian"
 lintian --fail-on error,warning "$tmp"/debs/hvlic_*.changes
@@ -267,14 +314,16 @@ echo "-- package contents"
 # compressed, and their documentation directories.
 expected_in() {
     local runtime='^/usr/lib/[^/]+/libhvlic\.so\.1' tools='^/usr/(bin|share/man/man1)/'
-    local python='^/usr/lib/python3/' sqlite='^/usr/(lib/[^/]+/hvlic/|share/man/man7/)'
+    local python='^/usr/lib/python3/' sqlite='^/usr/(lib/[^/]+/hvlic/|share/man/man7/hvlic-sqlite)'
+    local postgresql='^/usr/(lib/postgresql|share/postgresql|share/man/man7/hvlic-postgresql)'
     installed_files | sed "s|LIBDIR|lib/$multiarch|; s|^share/man/.*|&.gz|; s|^|/usr/|" |
         case $1 in
         hvlic) grep -E "$tools" ;;
         libhvlic1) grep -E "$runtime" ;;
         python3-hvlic) grep -E "$python" ;;
         libsqlite3-mod-hvlic) grep -E "$sqlite" ;;
-        *) grep -vE "$tools|$runtime|$python|$sqlite" ;;
+        postgresql-15-hvlic) grep -E "$postgresql" ;;
+        *) grep -vE "$tools|$runtime|$python|$sqlite|$postgresql" ;;
         esac
     printf '/usr/share/doc/%s/%s\n' "$1" changelog.gz "$1" copyright
 }
@@ -315,6 +364,13 @@ dpkg-deb --extract "$tmp"/debs/libsqlite3-mod-hvlic_*.deb "$tmp/sqlite-deb"
 hardening-check --nocfprotection --nopie --nofortify "$tmp/sqlite-deb/usr/lib/$multiarch/hvlic/hvlic.so"
 ! readelf -d "$tmp/sqlite-deb/usr/lib/$multiarch/hvlic/hvlic.so" | grep -qE 'RPATH|RUNPATH' ||
     fail "the packaged extension has a library search path"
+# The PostgreSQL extension likewise (its fortifiable calls are the same).
+dpkg-deb --extract "$tmp"/debs/postgresql-15-hvlic_*.deb "$tmp/postgresql-deb"
+hardening-check --nocfprotection --nopie --nofortify "$tmp/postgresql-deb/usr/lib/postgresql/15/lib/hvlic.so"
+! readelf -d "$tmp/postgresql-deb/usr/lib/postgresql/15/lib/hvlic.so" | grep -qE 'RPATH|RUNPATH' ||
+    fail "the packaged PostgreSQL extension has a library search path"
+dpkg-deb --field "$tmp"/debs/postgresql-15-hvlic_*.deb Depends | grep -q 'postgresql-15.*libhvlic1' ||
+    fail "postgresql-15-hvlic does not depend on postgresql-15 and libhvlic1"
 
 echo "-- autopkgtest"
 autopkgtest "${debs[@]}" "$tmp"/debs/hvlic-web_*_all.deb "$tmp/debs/hvlic" -- null
@@ -337,7 +393,7 @@ for deb in "${debs[@]}"; do
 done
 for dir in /usr/include/hvlic "/usr/lib/$multiarch/cmake/hvlic" /usr/share/doc/hvlic /usr/share/doc/libhvlic1 /usr/share/doc/libhvlic-dev \
     "/usr/lib/$multiarch/hvlic" /usr/lib/python3/dist-packages/hvlic /usr/share/doc/python3-hvlic \
-    /usr/share/doc/libsqlite3-mod-hvlic; do
+    /usr/share/doc/libsqlite3-mod-hvlic /usr/share/doc/postgresql-15-hvlic; do
     [ ! -e "$dir" ] || fail "$dir is left after dpkg -r"
 done
 echo "install-check passed"

@@ -11,6 +11,7 @@ option(HVLIC_BUILD_SQLITE "Build the SQLite extension (needs sqlite3ext.h: libsq
 
 set(HVLIC_PYTHON_DIR lib/python3/dist-packages)
 install(FILES bindings/python/hvlic/__init__.py bindings/python/hvlic/_library.py
+              bindings/python/hvlic/_walk.py bindings/python/hvlic/dask.py
               bindings/python/hvlic/py.typed
         DESTINATION ${HVLIC_PYTHON_DIR}/hvlic)
 

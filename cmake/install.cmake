@@ -55,3 +55,8 @@ foreach(pc hvlic hvlic++)
     file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/${pc}-uninstalled.pc
         INPUT ${PROJECT_BINARY_DIR}/CMakeFiles/${pc}-uninstalled.pc.in)
 endforeach()
+
+# Last, with every file in place: ldconfig, or the line that makes programs
+# find the installed libhvlic.so.1.
+install(CODE "set(HVLIC_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")")
+install(SCRIPT cmake/after_install.cmake)

@@ -4,7 +4,7 @@ through the C interface: each must print exactly hvlic's JSON form, then
 hvlic's plain line built from the fields that hvlic_read_fields gave it.
 
     consumers_test.py HVLIC LICENSE C-PROGRAM... [--build-tree INCLUDE-DIR LIBRARY-DIR]
-    consumers_test.py HVLIC LICENSE C-PROGRAM... --uninstalled BUILD-DIR
+    consumers_test.py HVLIC LICENSE C-PROGRAM... --uninstalled BUILD-DIR [--cmake CMAKE]
 
 The C programs come built (linked to the shared library and to the archive).
 The others are built here with Debian's toolchains, against the header and
@@ -13,20 +13,26 @@ installed package. With --uninstalled, each example (C, C++, Python, Go and
 Rust) is instead built and run by the very commands that its first lines give
 for the build tree, from a folder where examples/ and build/default/ are the
 project's examples and BUILD-DIR: through BUILD-DIR's hvlic-uninstalled.pc and
-hvlic++-uninstalled.pc, without LD_LIBRARY_PATH. Everything but the C
+hvlic++-uninstalled.pc, without LD_LIBRARY_PATH. Then, with CMAKE, BUILD-DIR
+as a CMake package (hvlic_DIR) must give the same imported targets as an
+install of it to a temporary prefix, and the CMake examples must build against
+both; the README's C program must run against that prefix with the line that
+cmake --install gave, and not without it. Everything but the C
 programs is left out, with the reason, where another language's runtime
 cannot load the library: emulated builds, and instrumented ones
 (HVLIC_SKIP_REASON says why)."""
 
 import os
 import re
+import shlex
 import subprocess
 import sys
 import tempfile
 
 from emulator import command
 
-EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+EXAMPLES = os.path.join(SOURCE, "examples")
 # The examples whose first lines say how to build and run them, each with the
 # form of its output: "c" is hvlic's JSON form and plain line, "fields" one
 # field per line.
@@ -127,9 +133,113 @@ def check_build_tree_commands(build_dir, expected):
     return failures
 
 
+def readme_c_program():
+    """The C program of the README's section on the C interface."""
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as readme:
+        text = readme.read()
+    section = text[text.index("### From C"):]
+    return re.search(r"```c\n(.*?)```", section, re.S).group(1)
+
+
+# Lists the imported targets that find_package(hvlic) defines, one per line.
+TARGETS_PROJECT = """cmake_minimum_required(VERSION 3.25)
+project(targets LANGUAGES NONE)
+find_package(hvlic 1.0 CONFIG REQUIRED)
+get_property(targets DIRECTORY PROPERTY IMPORTED_TARGETS)
+list(SORT targets)
+foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    message(NOTICE "${target} ${type}")
+endforeach()
+"""
+
+
+def cmake_checks(cmake, build_dir, expected):
+    """find_package(hvlic) from the build folder and from an install of it;
+    the README's C program against the install."""
+    failures = 0
+
+    def check(name, got, want):
+        nonlocal failures
+        if got != want:
+            failures += 1
+            print(f"FAIL {name}:\n{got!r}\nexpected:\n{want!r}")
+        else:
+            print(f"ok   {name}")
+
+    with tempfile.TemporaryDirectory() as work:
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("LD_LIBRARY_PATH", "PKG_CONFIG_PATH", "CMAKE_PREFIX_PATH")}
+        prefix = os.path.join(work, "prefix")
+        status, out, err = run([cmake, "--install", build_dir, "--prefix", prefix], env)
+        last = out.decode().splitlines()[-1] if out else ""
+        check("cmake --install", (status, err), (0, b""))
+        found = re.search(r"run programs with LD_LIBRARY_PATH=(\S+), ", last)
+        check("cmake --install says how programs find libhvlic.so.1",
+              found and os.path.realpath(found.group(1)), os.path.realpath(f"{prefix}/lib"))
+
+        # The same imported targets, from the build folder and the prefix.
+        targets = os.path.join(work, "targets")
+        os.mkdir(targets)
+        with open(os.path.join(targets, "CMakeLists.txt"), "w", encoding="utf-8") as file:
+            file.write(TARGETS_PROJECT)
+        listed = {}
+        for where, option in (("build folder", f"-Dhvlic_DIR={build_dir}"),
+                              ("prefix", f"-DCMAKE_PREFIX_PATH={prefix}")):
+            status, _, err = run([cmake, "-S", targets, "-B", os.path.join(work, f"targets {where}"),
+                                  option], env)
+            listed[where] = (status, err.decode())
+        check("find_package(hvlic) from the build folder and from the prefix",
+              listed["build folder"], listed["prefix"])
+        check("find_package(hvlic) targets", listed["prefix"],
+              (0, "hvlic::hvlic SHARED_LIBRARY\nhvlic::license STATIC_LIBRARY\n"))
+
+        # The CMake examples, built against each; run from another folder.
+        for where, option in (("build folder", f"-Dhvlic_DIR={build_dir}"),
+                              ("prefix", f"-DCMAKE_PREFIX_PATH={prefix}")):
+            for example, program, args, want in (
+                    ("c", "hvlic_show", [os.path.join(EXAMPLES, "license.txt")], expected["c"]),
+                    ("consumer", "hvlic-consumer", [expected["text"]], expected["fields"])):
+                binary = os.path.join(work, f"{example} {where}")
+                status, out, err = run([cmake, "-S", os.path.join(EXAMPLES, example), "-B", binary,
+                                        "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", option], env)
+                if status == 0:
+                    status, out, err = run([cmake, "--build", binary], env)
+                result = (status, err.decode()) if status else run(
+                    [os.path.join(binary, program), *args],
+                    dict(env, LD_LIBRARY_PATH=f"{prefix}/lib"))
+                check(f"examples/{example} with find_package from the {where}", result,
+                      (0, want, b""))
+
+        # The README's C program against the prefix: it needs the line that
+        # the install gave, and runs with it.
+        source = os.path.join(work, "show.c")
+        with open(source, "w", encoding="utf-8") as file:
+            file.write(readme_c_program())
+        pc_env = dict(env, PKG_CONFIG_PATH=f"{prefix}/lib/pkgconfig")
+        status, flags, err = run(["pkg-config", "--cflags", "--libs", "hvlic"], pc_env)
+        check("pkg-config hvlic from the prefix", (status, err), (0, b""))
+        show = os.path.join(work, "show")
+        status, _, err = run(["cc", "-std=c99", source, *shlex.split(flags.decode()), "-o", show])
+        check("the README's C program builds against the prefix", (status, err.decode()), (0, ""))
+        status, _, err = run([show, expected["text"].decode()], env)
+        check("it needs the library's directory",
+              (status, b"libhvlic.so.1: cannot open shared object file" in err), (127, True))
+        if found:
+            status, out, err = run([show, expected["text"].decode()],
+                                   dict(env, LD_LIBRARY_PATH=found.group(1)))
+            check("it runs with the line that cmake --install gave", (status, out, err),
+                  (0, expected["readme"], b""))
+    return failures
+
+
 def main():
     args = sys.argv[1:]
-    include_dir = library_dir = uninstalled = None
+    include_dir = library_dir = uninstalled = cmake = None
+    if "--cmake" in args:
+        at = args.index("--cmake")
+        cmake = args[at + 1]
+        del args[at:at + 2]
     if "--build-tree" in args:
         at = args.index("--build-tree")
         include_dir, library_dir = args[at + 1], args[at + 2]
@@ -172,6 +282,12 @@ def main():
         fields = b"".join(b"%-16s%s\n" % (name.encode() + b":", value)
                           for name, value in zip(FIELDS, plain.rstrip(b"\n").split(b" ")))
         failures += check_build_tree_commands(uninstalled, {"c": expected, "fields": fields})
+        if cmake:
+            values = plain.rstrip(b"\n").split(b" ")
+            json = expected[:-len(plain)]
+            readme = json + b"%s expires %s\n" % (values[2], values[6])
+            failures += cmake_checks(cmake, uninstalled, {"c": expected, "fields": fields,
+                                                          "text": text, "readme": readme})
     else:
         with tempfile.TemporaryDirectory() as work:
             for name, argv, env in foreign_programs(work, include_dir, library_dir):

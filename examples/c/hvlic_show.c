@@ -2,11 +2,11 @@
  * hvlic's JSON form, then the eight fields on one line as hvlic's plain form
  * prints them. Run it from the project folder, against the build tree (after
  * cmake --workflow --preset default; the program finds the library there):
- *   $ cc -std=c99 examples/c/hvlic_show.c $(PKG_CONFIG_PATH=build/default pkg-config --cflags --libs hvlic) -o hvlic_show
- *   $ ./hvlic_show examples/license.txt
+ *   $ cc -std=c99 examples/c/hvlic_show.c $(PKG_CONFIG_PATH=build/default pkg-config --cflags --libs hvlic) -o hvlic_show   # in the project folder
+ *   $ ./hvlic_show examples/license.txt   # in the project folder
  * or against the installed packages (libhvlic-dev, pkg-config):
- *   $ cc -std=c99 examples/c/hvlic_show.c $(pkg-config --cflags --libs hvlic) -o hvlic_show
- *   $ ./hvlic_show examples/license.txt
+ *   $ cc -std=c99 examples/c/hvlic_show.c $(pkg-config --cflags --libs hvlic) -o hvlic_show   # in the project folder
+ *   $ ./hvlic_show examples/license.txt   # in the project folder
  */
 #include <hvlic.h>
 

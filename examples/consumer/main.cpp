@@ -2,12 +2,12 @@
 // (its C++ interface, linked statically) and prints one field per line. Run it
 // from the project folder, against the build tree (after
 // cmake --workflow --preset default):
-//   $ c++ -std=c++20 examples/consumer/main.cpp $(PKG_CONFIG_PATH=build/default pkg-config --cflags --libs hvlic++) -o hvlic-consumer
-//   $ ./hvlic-consumer "$(cat examples/license.txt)"
+//   $ c++ -std=c++20 examples/consumer/main.cpp $(PKG_CONFIG_PATH=build/default pkg-config --cflags --libs hvlic++) -o hvlic-consumer   # in the project folder
+//   $ ./hvlic-consumer "$(cat examples/license.txt)"   # in the project folder
 // or against the installed packages (libhvlic-dev, cmake, ninja-build), with
 // this folder's CMakeLists.txt:
-//   $ cmake -S examples/consumer -B consumer-build -G Ninja && cmake --build consumer-build
-//   $ consumer-build/hvlic-consumer "$(cat examples/license.txt)"
+//   $ cmake -S examples/consumer -B consumer-build -G Ninja && cmake --build consumer-build   # in the project folder
+//   $ consumer-build/hvlic-consumer "$(cat examples/license.txt)"   # in the project folder
 
 #include <hv_license_utils.h>
 

@@ -3,13 +3,13 @@
 // prints them. Run it from the project folder, against the build tree (after
 // cmake --workflow --preset default; the program finds the library there):
 //
-//	$ CGO_CFLAGS="$(PKG_CONFIG_PATH=build/default pkg-config --cflags hvlic)" CGO_LDFLAGS="$(PKG_CONFIG_PATH=build/default pkg-config --libs hvlic)" go build -o hvlic_show examples/go/hvlic_show.go
-//	$ ./hvlic_show examples/license.txt
+//	$ CGO_CFLAGS="$(PKG_CONFIG_PATH=build/default pkg-config --cflags hvlic)" CGO_LDFLAGS="$(PKG_CONFIG_PATH=build/default pkg-config --libs hvlic)" go build -o hvlic_show examples/go/hvlic_show.go   # in the project folder
+//	$ ./hvlic_show examples/license.txt   # in the project folder
 //
 // or against the installed packages (libhvlic-dev, golang-go):
 //
-//	$ go build -o hvlic_show examples/go/hvlic_show.go
-//	$ ./hvlic_show examples/license.txt
+//	$ go build -o hvlic_show examples/go/hvlic_show.go   # in the project folder
+//	$ ./hvlic_show examples/license.txt   # in the project folder
 package main
 
 // #cgo LDFLAGS: -lhvlic

@@ -3,9 +3,9 @@
 ctypes: hvlic's JSON form, then the eight fields on one line as hvlic's plain
 form prints them. Run it from the project folder, against the build tree
 (after cmake --workflow --preset default):
-    $ HVLIC_LIBRARY=build/default/libhvlic.so.1 python3 examples/python/hvlic_show.py examples/license.txt
+    $ HVLIC_LIBRARY=build/default/libhvlic.so.1 python3 examples/python/hvlic_show.py examples/license.txt   # in the project folder
 or against the installed packages (libhvlic1, python3):
-    $ python3 examples/python/hvlic_show.py examples/license.txt
+    $ python3 examples/python/hvlic_show.py examples/license.txt   # in the project folder
 
 HVLIC_LIBRARY names the copy of the library to load (default: libhvlic.so.1,
 found where the system keeps its libraries).

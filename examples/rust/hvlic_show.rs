@@ -4,13 +4,13 @@
 //! against the build tree (after cmake --workflow --preset default; the
 //! program finds the library there):
 //!
-//!     $ rustc --edition 2021 -C link-args="$(PKG_CONFIG_PATH=build/default pkg-config --libs hvlic)" -o hvlic_show examples/rust/hvlic_show.rs
-//!     $ ./hvlic_show examples/license.txt
+//!     $ rustc --edition 2021 -C link-args="$(PKG_CONFIG_PATH=build/default pkg-config --libs hvlic)" -o hvlic_show examples/rust/hvlic_show.rs   # in the project folder
+//!     $ ./hvlic_show examples/license.txt   # in the project folder
 //!
 //! or against the installed packages (libhvlic-dev, rustc):
 //!
-//!     $ rustc --edition 2021 -o hvlic_show examples/rust/hvlic_show.rs
-//!     $ ./hvlic_show examples/license.txt
+//!     $ rustc --edition 2021 -o hvlic_show examples/rust/hvlic_show.rs   # in the project folder
+//!     $ ./hvlic_show examples/license.txt   # in the project folder
 
 use std::ffi::CStr;
 use std::io::Write;

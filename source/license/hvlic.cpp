@@ -162,7 +162,7 @@ hvlic_verdict hvlic_check(const char* text, size_t length, unsigned flags, hvlic
     if (position != nullptr)
         *position = found.position;
     if (reason != nullptr && capacity > 0) {
-        char words[HVLIC_REASON_MAX];
+        char words[HVLIC_REASON_MAX] = {};
         std::size_t size = 0;
         if (found.verdict != HVLIC_OK)
             size = static_cast<std::size_t>(

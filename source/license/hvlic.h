@@ -206,7 +206,8 @@ HVLIC_API hvlic_walk *hvlic_walk_start(void *memory, size_t size, int format, un
  * is full (flush it and feed the rest), or under HVLIC_WALK_STOP_REFUSED
  * just after a refused line (its number is the lines count, its reason
  * hvlic_walk_reason's). Consumes nothing, writing nothing, when an argument is
- * null (input only when length is not 0) or the walk has ended. */
+ * null (input only when length is not 0), capacity is below
+ * HVLIC_WALK_LINE_MAX or the walk has ended. */
 HVLIC_API size_t hvlic_walk_feed(hvlic_walk *walk, const char *input, size_t length, char *out,
                                  size_t capacity, size_t *written);
 

@@ -201,88 +201,91 @@ hvlic_walk* hvlic_walk_start(void* memory, size_t size, int format, unsigned fla
         (format != HVLIC_WALK_JSONL && format != HVLIC_WALK_CSV && format != HVLIC_WALK_ITEMS) ||
         (flags & ~KNOWN_FLAGS) != 0)
         return nullptr;
-    auto* walk = new (memory) walk_state{};
-    walk->format = format;
-    walk->flags = flags;
-    walk->header_due = format == HVLIC_WALK_CSV && (flags & HVLIC_WALK_HEADER) != 0;
-    return reinterpret_cast<hvlic_walk*>(walk);
+    // The caller owns the memory; the placement new only begins the state's
+    // lifetime in it.
+    // cppcheck-suppress legacyUninitvar
+    walk_state* const state = new (memory) walk_state{};  // NOLINT(cppcoreguidelines-owning-memory)
+    state->format = format;
+    state->flags = flags;
+    state->header_due = format == HVLIC_WALK_CSV && (flags & HVLIC_WALK_HEADER) != 0;
+    return reinterpret_cast<hvlic_walk*>(state);
 }
 
-size_t hvlic_walk_feed(hvlic_walk* handle, const char* input, size_t length, char* out,
+size_t hvlic_walk_feed(hvlic_walk* walk, const char* input, size_t length, char* out,
                        size_t capacity, size_t* written) {
     if (written != nullptr)
         *written = 0;
-    if (handle == nullptr || (input == nullptr && length != 0) || out == nullptr ||
+    if (walk == nullptr || (input == nullptr && length != 0) || out == nullptr ||
         written == nullptr)
         return 0;
-    walk_state& walk = state_of(handle);
-    if (walk.ended || capacity < HVLIC_WALK_LINE_MAX)
+    walk_state& state = state_of(walk);
+    if (state.ended || capacity < HVLIC_WALK_LINE_MAX)
         return 0;
     char* const out_start = out;
     const auto room = [&] {
         return capacity - static_cast<std::size_t>(out - out_start) >= HVLIC_WALK_LINE_MAX;
     };
-    out = write_header_if_due(walk, out);
-    const bool stop_refused = (walk.flags & HVLIC_WALK_STOP_REFUSED) != 0;
+    out = write_header_if_due(state, out);
+    const bool stop_refused = (state.flags & HVLIC_WALK_STOP_REFUSED) != 0;
     std::size_t at = 0;
     while (at < length && room()) {
         const char* const begin = input + at;
         const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', length - at));
         if (lf == nullptr) {
-            add_to_line(walk, begin, length - at, walk.consumed + at);
+            add_to_line(state, begin, length - at, state.consumed + at);
             at = length;
             break;
         }
         const auto size = static_cast<std::size_t>(lf - begin);
-        finished_line line;
-        if (walk.started) {
-            add_to_line(walk, begin, size, walk.consumed + at);
-            line = take_line(walk, true);
+        finished_line line{};
+        if (state.started) {
+            add_to_line(state, begin, size, state.consumed + at);
+            line = take_line(state, true);
         } else {
-            line = {begin, size, walk.consumed + at};
+            line = {begin, size, state.consumed + at};
             if (size > 0 && begin[size - 1] == '\r')
                 --line.length;
         }
         at += size + 1;
         bool refused_line = false;
-        out = write_line(walk, line, out, &refused_line);
+        out = write_line(state, line, out, &refused_line);
         if (refused_line && stop_refused)
             break;
     }
-    walk.consumed += at;
+    state.consumed += at;
     *written = static_cast<std::size_t>(out - out_start);
     return at;
 }
 
-int hvlic_walk_end(hvlic_walk* handle, char* out, size_t capacity, size_t* written) {
+int hvlic_walk_end(hvlic_walk* walk, char* out, size_t capacity, size_t* written) {
     if (written != nullptr)
         *written = 0;
-    if (handle == nullptr || out == nullptr || written == nullptr ||
+    if (walk == nullptr || out == nullptr || written == nullptr ||
         capacity < HVLIC_WALK_LINE_MAX)
         return -1;
-    walk_state& walk = state_of(handle);
-    if (walk.ended)
+    walk_state& state = state_of(walk);
+    if (state.ended)
         return 0;
-    char* end = write_header_if_due(walk, out);
-    if (walk.started) {
+    char* end = write_header_if_due(state, out);
+    if (state.started) {
         bool refused_line = false;
-        end = write_line(walk, take_line(walk, false), end, &refused_line);
+        end = write_line(state, take_line(state, false), end, &refused_line);
     }
-    walk.ended = true;
+    state.ended = true;
     *written = static_cast<std::size_t>(end - out);
     return 0;
 }
 
-void hvlic_walk_counts(const hvlic_walk* handle, hvlic_walk_totals* counts) {
+void hvlic_walk_counts(const hvlic_walk* walk, hvlic_walk_totals* counts) {
     if (counts == nullptr)
         return;
     *counts = {};
-    if (handle != nullptr)
-        *counts = {state_of(handle).lines, state_of(handle).refused};
+    if (walk != nullptr)
+        *counts = {state_of(walk).lines, state_of(walk).refused};
 }
 
-const char* hvlic_walk_reason(const hvlic_walk* handle) {
-    return handle != nullptr ? state_of(handle).reason : "";
+const char* hvlic_walk_reason(const hvlic_walk* walk) {
+    return walk != nullptr ? state_of(walk).reason : "";
 }
 
 }  // extern "C"

@@ -22,7 +22,8 @@ char* write_verdict_words(char* out, const text_verdict& found, std::uint64_t le
         return put_text(out, " is not a multiple of 4");
     case HVLIC_OUTSIDE_ALPHABET:
         out = put_text(out, "character outside the alphabet at column ");
-        return put_number(out, std::uint64_t{found.position} + 1);
+        out = put_number(out, std::uint64_t{found.position} + 1);
+        break;
     case HVLIC_SHORT:
         return put_text(out, "shorter than 220 characters");
     }

@@ -15,7 +15,7 @@ from pathlib import Path
 import pytest
 
 import hvlic
-from conftest import EXAMPLE, TEXT_CASES, hvlic_output
+from conftest import EXAMPLE, TEXT_CASES, batch, hvlic_output
 
 FORMS = (hvlic.Form.PLAIN, hvlic.Form.XML, hvlic.Form.JSON)
 
@@ -47,10 +47,10 @@ def test_edge_texts_agree_with_the_tools(name, batch_json):
             error = refused.value
             assert isinstance(error, ValueError)
             assert error.verdict == verdict and isinstance(error.verdict, hvlic.Verdict)
+            assert str(error) == batch["error"]
             if verdict == hvlic.Verdict.OUTSIDE_ALPHABET:
                 assert error.position == position
                 assert batch["error"].endswith(f"column {position + 1}")
-                assert f"at index {position}" in str(error)
             else:
                 assert error.position is None
             again = pickle.loads(pickle.dumps(error))
@@ -59,19 +59,33 @@ def test_edge_texts_agree_with_the_tools(name, batch_json):
 
 
 @pytest.mark.parametrize("text, verdict, position", [
-    ("AAA\u00e9", hvlic.Verdict.OUTSIDE_ALPHABET, 3),
-    ("\u00e9AAA", hvlic.Verdict.OUTSIDE_ALPHABET, 0),
-    ("AAA\udc80", hvlic.Verdict.OUTSIDE_ALPHABET, 3),  # a lone surrogate
-    ("A!AA\U0001F600AAA", hvlic.Verdict.OUTSIDE_ALPHABET, 1),  # an earlier ASCII refusal wins
-    ("\u00e9" * 220, hvlic.Verdict.OUTSIDE_ALPHABET, 0),  # 440 bytes in UTF-8, 220 characters
-    ("A" * 219 + "\u20ac", hvlic.Verdict.OUTSIDE_ALPHABET, 219),
-    ("\u00e9" * 221, hvlic.Verdict.TOO_LONG, None),
-    ("\u00e9\u00e9\u00e9", hvlic.Verdict.NOT_GROUPS, None),
+    ("AA\u00e9", hvlic.Verdict.OUTSIDE_ALPHABET, 2),  # 4 bytes in UTF-8
+    ("AAA\u00e9", hvlic.Verdict.NOT_GROUPS, None),  # 5 bytes
+    ("\u00e9AAA", hvlic.Verdict.NOT_GROUPS, None),
+    ("AAA\udc80", hvlic.Verdict.OUTSIDE_ALPHABET, 3),  # surrogateescape's byte 0x80
+    ("A\ud800", hvlic.Verdict.OUTSIDE_ALPHABET, 1),  # a lone surrogate, 3 bytes
+    ("A!AA\U0001F600AAAA", hvlic.Verdict.OUTSIDE_ALPHABET, 1),  # an earlier ASCII refusal wins
+    ("AAAA\U0001F600", hvlic.Verdict.OUTSIDE_ALPHABET, 4),
+    ("\u00e9" * 110, hvlic.Verdict.OUTSIDE_ALPHABET, 0),  # 220 bytes
+    ("A" * 219 + "\u20ac", hvlic.Verdict.TOO_LONG, None),
+    ("\u00a0" + "A" * 220, hvlic.Verdict.TOO_LONG, None),
 ])
-def test_str_is_judged_by_characters(text, verdict, position):
+def test_str_is_judged_as_its_utf8_bytes(text, verdict, position):
+    # as hvlic-batch judges the line of a UTF-8 file: the same verdict and
+    # words; the position, an index in the str, is that of the byte too.
     with pytest.raises(hvlic.LicenseError) as refused:
         hvlic.decode(text)
-    assert (refused.value.verdict, refused.value.position) == (verdict, position)
+    try:
+        data = text.encode("utf-8", "surrogateescape")
+    except UnicodeEncodeError:
+        data = text.encode("utf-8", "surrogatepass")
+    with pytest.raises(hvlic.LicenseError) as as_bytes:
+        hvlic.decode(data)
+    error = refused.value
+    assert (error.verdict, error.position) == (verdict, position)
+    assert (error.verdict, error.position, str(error)) == \
+        (as_bytes.value.verdict, as_bytes.value.position, str(as_bytes.value))
+    assert str(error) == json.loads(batch(data + b"\n"))["error"]
 
 
 class Text(str):

@@ -12,9 +12,16 @@ which does all the decoding, formatting and encoding:
 >>> print(license.format(hvlic.Form.JSON), end="")   # exactly as hvlic prints it
 
 decode() raises LicenseError (a ValueError) for a text that does not decode;
-make() writes the license text of eight field values. Every call is safe
-from any number of threads. HVLIC_LIBRARY, when set, names the library file
-to load.
+make() writes the license text of eight field values. For many texts, one
+per line: jsonl() and csv() give hvlic-batch's output for a whole input, and
+read() yields one Item per line of a file, never stopping at a bad one:
+
+>>> for item in hvlic.read("inventory.txt"):
+...     if item.error:
+...         print(f"line {item.number}: {item.error}")
+
+Every call is safe from any number of threads. HVLIC_LIBRARY, when set,
+names the library file to load.
 """
 
 from __future__ import annotations
@@ -26,15 +33,15 @@ from typing import Any, Optional, Union
 
 from . import _library
 
-__all__ = ["decode", "make", "License", "LicenseError", "Verdict", "Form", "FIELDS",
-           "__version__"]
+__all__ = ["decode", "make", "jsonl", "csv", "read", "Item", "License", "LicenseError",
+           "Verdict", "Form", "FIELDS", "DTYPES", "__version__"]
 
 _lib = _library.load()
 _decode = _lib.hvlic_decode
+_check = _lib.hvlic_check
 _read_fields = _lib.hvlic_read_fields
 _format = _lib.hvlic_format
 _make = _lib.hvlic_make
-_verdict_text = _lib.hvlic_verdict_text
 _Record = _library.Record
 _Fields = _library.Fields
 
@@ -43,6 +50,12 @@ __version__: str = _lib.hvlic_version().decode("ascii")
 #: The names of the eight fields, in record order.
 FIELDS = ("category", "type", "sn", "resource_unit", "available_unit", "start_time",
           "end_time", "package_key")
+
+#: The NumPy type of each field, for a table of licenses (pandas'
+#: DataFrame.astype): the times unsigned 64-bit, exact.
+DTYPES = {"category": "uint8", "type": "uint8", "sn": "object", "resource_unit": "int32",
+          "available_unit": "int32", "start_time": "uint64", "end_time": "uint64",
+          "package_key": "object"}
 
 BytesLike = Union[bytes, bytearray, memoryview]
 
@@ -54,6 +67,7 @@ class Verdict(enum.IntEnum):
     TOO_LONG = 2  #: more than 220 characters
     NOT_GROUPS = 3  #: a length that is not a multiple of 4
     OUTSIDE_ALPHABET = 4  #: a character outside A-Z a-z 0-9 + /, at LicenseError.position
+    SHORT = 6  #: decodes, but shorter than 220 characters: refused only when strict
 
 
 class Form(enum.IntEnum):
@@ -65,31 +79,26 @@ class Form(enum.IntEnum):
 
 
 class LicenseError(ValueError):
-    """A license text that does not decode.
+    """A license text that is refused.
 
-    verdict is the Verdict; position is the index of the refused character in
-    the text as given (characters of a str, bytes of a bytes-like object) for
+    The message is the reason, in the words hvlic-batch writes (columns
+    counted from 1), with the first blank or invisible character named when
+    the text holds one. verdict is the Verdict; position is the index of the
+    refused character, counted from 0 in the text as given (characters of a
+    str, bytes of a bytes-like object or of a line), for
     Verdict.OUTSIDE_ALPHABET, else None.
     """
 
     verdict: Verdict
     position: Optional[int]
 
-    def __init__(self, verdict: Verdict, position: Optional[int], length: int) -> None:
-        reason = _verdict_text(verdict).decode("ascii")
-        if position is not None:
-            message = f"{reason} at index {position}"
-        elif verdict in (Verdict.TOO_LONG, Verdict.NOT_GROUPS):
-            message = f"{reason} (length {length})"
-        else:
-            message = reason
-        super().__init__(message)
+    def __init__(self, verdict: Verdict, position: Optional[int], reason: str) -> None:
+        super().__init__(reason)
         self.verdict = verdict
         self.position = position
-        self._length = length
 
     def __reduce__(self) -> tuple:
-        return (LicenseError, (self.verdict, self.position, self._length))
+        return (LicenseError, (self.verdict, self.position, str(self)))
 
 
 def _text_value(raw: bytes) -> str:
@@ -99,7 +108,7 @@ def _text_value(raw: bytes) -> str:
 class License:
     """A decoded license: its 165-byte record and the record's eight fields.
 
-    An immutable value, made by decode(). The fields, in record order:
+    An immutable value, made by decode() and read(). The fields, in record order:
     category and type (0..255), sn (str), resource_unit and available_unit
     (signed 32-bit), start_time and end_time (0..2**64 - 1, exact), and
     package_key (str). A text field's bytes that are not UTF-8 are held as
@@ -226,16 +235,22 @@ def _from_record(record: bytes) -> License:
     if len(record) != _library.RECORD_SIZE:
         raise ValueError(f"a license record is {_library.RECORD_SIZE} bytes, not {len(record)}")
     license = _new_license(License)
-    _set_record(license, _Record.from_buffer_copy(record))
+    _set_record(license, bytes(record))
     return license
 
 
 def _as_bytes(text: object) -> bytes:
-    """The text as the bytes the library judges, one byte per character of a
-    str: a character outside ASCII becomes "?", which is outside the
-    alphabet too, so lengths and positions count characters."""
+    """The text as the bytes the library judges: a str as UTF-8, as
+    hvlic-batch reads a file (a character that "surrogateescape" stands for
+    gives its byte back; any other lone surrogate is kept as its three
+    bytes, outside the alphabet too). Every character before the first
+    refused one is ASCII, so a refusal's position is the same index in the
+    str as in its bytes."""
     if isinstance(text, str):
-        return text.encode("ascii", "replace")
+        try:
+            return text.encode("utf-8", "surrogateescape")
+        except UnicodeEncodeError:
+            return text.encode("utf-8", "surrogatepass")
     try:
         return memoryview(text).tobytes()  # type: ignore[arg-type]
     except TypeError:
@@ -243,12 +258,16 @@ def _as_bytes(text: object) -> bytes:
                         f"{type(text).__name__}") from None
 
 
-def decode(text: Union[str, BytesLike]) -> License:
+def decode(text: Union[str, BytesLike], *, strict: bool = False) -> License:
     """Decode a license text (str, or bytes, bytearray, memoryview) into a License.
+
+    A str is judged as its UTF-8 bytes, as hvlic-batch judges a line.
 
     Raises LicenseError, with its verdict and position, when the text is
     empty, longer than 220 characters, not a multiple of 4 long or holds a
-    character outside the alphabet; TypeError for anything else than a text.
+    character outside the alphabet, and with strict=True also when it is
+    shorter than 220 characters (Verdict.SHORT: a text cut short); TypeError
+    for anything else than a text.
     """
     # The common case first: an ASCII str or bytes, one call into the library.
     if type(text) is str:
@@ -261,18 +280,23 @@ def decode(text: Union[str, BytesLike]) -> License:
     else:
         data = _as_bytes(text)
     record = _Record()
-    if _decode(data, len(data), record, None):
-        _refuse(data)
+    if strict:
+        if _check(data, len(data), _library.STRICT, record, None, None, 0):
+            _refuse(data, _library.STRICT)
+    elif _decode(data, len(data), record, None):
+        _refuse(data, 0)
     license = _new_license(License)
     _set_record(license, record)
     return license
 
 
-def _refuse(data: bytes) -> None:
+def _refuse(data: bytes, flags: int) -> None:
     position = ctypes.c_size_t()
-    verdict = Verdict(_decode(data, len(data), _Record(), ctypes.byref(position)))
+    reason = ctypes.create_string_buffer(_library.REASON_MAX)
+    verdict = Verdict(_check(data, len(data), flags, _Record(), ctypes.byref(position), reason,
+                             _library.REASON_MAX))
     where = position.value if verdict is Verdict.OUTSIDE_ALPHABET else None
-    raise LicenseError(verdict, where, len(data))
+    raise LicenseError(verdict, where, reason.value.decode("utf-8", "replace"))
 
 
 def _number(name: str, value: object, low: int, high: int) -> int:
@@ -344,3 +368,6 @@ def _text_block(value: object) -> bytes:
     if len(raw) != _library.OPAQUE_SIZE:
         raise ValueError(f"opaque_block: {len(raw)} bytes, not {_library.OPAQUE_SIZE}")
     return raw
+
+
+from ._walk import Item, csv, jsonl, read  # noqa: E402  (the walk needs License above)

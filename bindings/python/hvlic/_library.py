@@ -19,6 +19,13 @@ RECORD_SIZE = 165
 TEXT_MAX = 220
 FORM_MAX = 512
 OPAQUE_SIZE = 64
+REASON_MAX = 192
+STRICT = 1
+WALK_JSONL = 0
+WALK_CSV = 1
+WALK_ITEMS = 2
+WALK_HEADER = 2
+WALK_LINE_MAX = 1024
 
 Record = ctypes.c_ubyte * RECORD_SIZE
 
@@ -35,6 +42,20 @@ class Fields(ctypes.Structure):
         ("start_time", ctypes.c_uint64),
         ("end_time", ctypes.c_uint64),
         ("package_key", ctypes.c_char * 44),
+    ]
+
+
+class WalkItem(ctypes.Structure):
+    """hvlic_walk_item: one line as the walk's HVLIC_WALK_ITEMS format gives it."""
+
+    _fields_ = [
+        ("number", ctypes.c_uint64),
+        ("offset", ctypes.c_uint64),
+        ("length", ctypes.c_uint64),
+        ("verdict", ctypes.c_int32),
+        ("position", ctypes.c_uint32),
+        ("record", Record),
+        ("reason", ctypes.c_char * REASON_MAX),
     ]
 
 
@@ -77,11 +98,14 @@ def declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     """Argument and result types of every call the package makes."""
     size_p = ctypes.POINTER(ctypes.c_size_t)
     record_p = ctypes.POINTER(Record)
+    # A record that is only read may be a Record or the 165 bytes of one.
+    record_in = ctypes.c_void_p
+    pointer = ctypes.c_void_p
     lib.hvlic_decode.argtypes = [ctypes.c_char_p, ctypes.c_size_t, record_p, size_p]
     lib.hvlic_decode.restype = ctypes.c_int
-    lib.hvlic_read_fields.argtypes = [record_p, ctypes.POINTER(Fields)]
+    lib.hvlic_read_fields.argtypes = [record_in, ctypes.POINTER(Fields)]
     lib.hvlic_read_fields.restype = ctypes.c_int
-    lib.hvlic_format.argtypes = [record_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t]
+    lib.hvlic_format.argtypes = [record_in, ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t]
     lib.hvlic_format.restype = ctypes.c_size_t
     lib.hvlic_make.argtypes = [ctypes.POINTER(Fields), ctypes.c_char_p, ctypes.c_char_p,
                                ctypes.c_size_t]
@@ -90,4 +114,16 @@ def declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     lib.hvlic_verdict_text.restype = ctypes.c_char_p
     lib.hvlic_version.argtypes = []
     lib.hvlic_version.restype = ctypes.c_char_p
+    lib.hvlic_check.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_uint, record_p, size_p,
+                                ctypes.c_char_p, ctypes.c_size_t]
+    lib.hvlic_check.restype = ctypes.c_int
+    lib.hvlic_walk_size.argtypes = []
+    lib.hvlic_walk_size.restype = ctypes.c_size_t
+    lib.hvlic_walk_start.argtypes = [pointer, ctypes.c_size_t, ctypes.c_int, ctypes.c_uint]
+    lib.hvlic_walk_start.restype = pointer
+    lib.hvlic_walk_feed.argtypes = [pointer, pointer, ctypes.c_size_t, pointer, ctypes.c_size_t,
+                                    size_p]
+    lib.hvlic_walk_feed.restype = ctypes.c_size_t
+    lib.hvlic_walk_end.argtypes = [pointer, pointer, ctypes.c_size_t, size_p]
+    lib.hvlic_walk_end.restype = ctypes.c_int
     return lib

@@ -1,0 +1,82 @@
+#!/usr/bin/python3
+"""Every manual page in man/ reads with man -l as shipped, from any folder,
+and reads the same once installed, by its name.
+
+    man_pages_test.py MAN-DIR SOURCE-DIR BUILD-DIR CMAKE
+
+A page that documents calls of another page (hvlic_decode.3) must show that
+page, which names the call. The installed pages come from cmake --install of
+BUILD-DIR to a temporary prefix and are read with man -M PREFIX/share/man.
+HVLIC_SKIP_REASON, when set, says why the test is skipped (status 77)."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8", "MANWIDTH": "80", "MANPAGER": "cat",
+       "PAGER": "cat"}
+
+
+def man(argv, cwd):
+    done = subprocess.run(["man", "--nh", "--nj", *argv], cwd=cwd, env=ENV,
+                          capture_output=True, check=False)
+    return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode()
+
+
+def title(page):
+    """HVLIC-MAKE(1): the heading man shows for a page, from its .TH line."""
+    with open(page, encoding="utf-8") as file:
+        found = re.search(r"^\.TH (\S+) (\S+)", file.read(), re.M)
+    if not found:
+        return "a heading from a .TH line in the page"
+    return f"{found.group(1)}({found.group(2)})".replace("\\-", "-")
+
+
+def main():
+    if os.environ.get("HVLIC_SKIP_REASON"):
+        print("skipped:", os.environ["HVLIC_SKIP_REASON"])
+        sys.exit(77)
+    man_dir, source_dir, build_dir, cmake = sys.argv[1:5]
+    if not shutil.which("man", path=ENV["PATH"]):
+        sys.exit("man not found: install man-db")
+    pages = sorted(name for name in os.listdir(man_dir) if re.search(r"\.[1-8]$", name))
+    failures = 0
+
+    def check(what, got, want):
+        nonlocal failures
+        if got != want:
+            failures += 1
+            print(f"FAIL {what}:\n{got!r}\nexpected:\n{want!r}")
+        else:
+            print(f"ok   {what}")
+
+    with tempfile.TemporaryDirectory() as work:
+        prefix = os.path.join(work, "prefix")
+        done = subprocess.run([cmake, "--install", build_dir, "--prefix", prefix],
+                              capture_output=True, check=False)
+        check("cmake --install", (done.returncode, done.stderr), (0, b""))
+        for name in pages:
+            page = os.path.realpath(os.path.join(man_dir, name))
+            heading = title(page)
+            # From a folder of its own, by its full path; from the project
+            # folder, by man/NAME as a reader there types it.
+            status, out, err = man(["-l", os.path.join(os.path.abspath(man_dir), name)], work)
+            name_section = out.split("\n\n")[1] if "\n\n" in out else ""
+            call = name.rsplit(".", 1)[0]
+            check(f"man -l {name} from another folder",
+                  (status, err, out.split(" ", 1)[0], call in name_section),
+                  (0, "", heading, True))
+            relative = man(["-l", os.path.relpath(os.path.join(man_dir, name), source_dir)],
+                           source_dir)
+            check(f"man -l {name} from the project folder", relative, (status, out, err))
+            section = name.rsplit(".", 1)[1]
+            installed = man(["-M", os.path.join(prefix, "share", "man"), section, call], work)
+            check(f"man {section} {call}, installed", installed, (status, out, err))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
