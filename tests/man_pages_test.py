@@ -7,7 +7,10 @@ and reads the same once installed, by its name.
 A page that documents calls of another page (hvlic_decode.3) must show that
 page, which names the call. The installed pages come from cmake --install of
 BUILD-DIR to a temporary prefix and are read with man -M PREFIX/share/man.
-HVLIC_SKIP_REASON, when set, says why the test is skipped (status 77)."""
+HVLIC_SKIP_REASON, when set, says why the test is skipped (status 77).
+HVLIC_PAGES_NOT_BUILT names, space-separated, the pages of parts that this
+build leaves out (the PostgreSQL extension's, say): they are read from the
+tree only."""
 
 import os
 import re
@@ -40,6 +43,7 @@ def main():
         print("skipped:", os.environ["HVLIC_SKIP_REASON"])
         sys.exit(77)
     man_dir, source_dir, build_dir, cmake = sys.argv[1:5]
+    not_built = os.environ.get("HVLIC_PAGES_NOT_BUILT", "").split()
     if not shutil.which("man", path=ENV["PATH"]):
         sys.exit("man not found: install man-db")
     pages = sorted(name for name in os.listdir(man_dir) if re.search(r"\.[1-8]$", name))
@@ -73,6 +77,8 @@ def main():
                            source_dir)
             check(f"man -l {name} from the project folder", relative, (status, out, err))
             section = name.rsplit(".", 1)[1]
+            if name in not_built:
+                continue
             installed = man(["-M", os.path.join(prefix, "share", "man"), section, call], work)
             check(f"man {section} {call}, installed", installed, (status, out, err))
     sys.exit(1 if failures else 0)
