@@ -29,6 +29,10 @@ target_include_directories(hvlic_license PUBLIC
 target_compile_features(hvlic_license PUBLIC cxx_std_20)
 # Build-only: the warning flags are not part of the installed package.
 target_link_libraries(hvlic_license PRIVATE $<BUILD_INTERFACE:hvlic_warnings>)
+# Nothing in the library throws; without the unwinding tables an unoptimised
+# build's calls from noexcept code need no C++ runtime either, so a C program
+# links the archive with the C compiler alone in every build.
+target_compile_options(hvlic_license PRIVATE -fno-exceptions -fno-rtti)
 
 set(HVLIC_SYMBOL_MAP ${PROJECT_SOURCE_DIR}/source/license/hvlic.map)
 add_library(hvlic_shared SHARED ${HVLIC_LIBRARY_SOURCES})
