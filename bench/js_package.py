@@ -108,5 +108,8 @@ for name, (took, user, rss, growth) in medians.items():
     form = "csv" if "csv" in name else "jsonl"  # the copy is held to jsonl
     batch_took, batch_user = medians[f"hvlic-batch --format={form}"][:2]
     grown = f"{growth / 1024:7.1f} MiB" if growth is not None else ""
-    print(f"  {name:36} {took:8.0f} ms  {took / batch_took:5.2f} x  {user:8.0f} ms  "
-          f"{user / batch_user:5.2f} x  {rss / 1024:7.1f} MiB  {grown}")
+    # A small smoke run can leave hvlic-batch below the clock's tick.
+    user_ratio = f"{user / batch_user:5.2f} x" if batch_user > 0 else "    - x"
+    took_ratio = f"{took / batch_took:5.2f} x" if batch_took > 0 else "    - x"
+    print(f"  {name:36} {took:8.0f} ms  {took_ratio}  {user:8.0f} ms  "
+          f"{user_ratio}  {rss / 1024:7.1f} MiB  {grown}")
