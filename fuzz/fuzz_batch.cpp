@@ -79,9 +79,10 @@ struct json_reader {
         unsigned v = 0;
         for (int i = 0; i < 4; ++i) {
             const char c = in[at++];
-            const int d = c >= '0' && c <= '9' ? c - '0'
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            const int d = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
             if (d < 0)
                 return std::nullopt;
             v = v << 4 | static_cast<unsigned>(d);
@@ -126,7 +127,9 @@ struct json_reader {
                 return std::nullopt;
             const char e = in[at++];
             switch (e) {
-            case '"': case '\\': case '/': out += e; break;
+            case '"':
+            case '\\':
+            case '/': out += e; break;
             case 'b': out += '\b'; break;
             case 'f': out += '\f'; break;
             case 'n': out += '\n'; break;
@@ -147,8 +150,7 @@ struct json_reader {
                 put_utf8(out, *cp);
                 break;
             }
-            default:
-                return std::nullopt;
+            default: return std::nullopt;
             }
         }
         if (!eat('"') || !fuzz_is_utf8(in.substr(start, at - 1 - start)))
@@ -224,7 +226,7 @@ struct json_reader {
     }
 };
 
-constexpr const char* FIELD_NAMES[] = {"category", "type", "sn", "resource_unit",
+constexpr const char* FIELD_NAMES[] = {"category",       "type",       "sn",       "resource_unit",
                                        "available_unit", "start_time", "end_time", "package_key"};
 
 // The line must be the expected object exactly, and end with its LF.
@@ -346,10 +348,14 @@ hvlic_verdict model_verdict(const std::string& line, bool strict, std::size_t& p
 // searching for each one's bytes: "" when the line has none.
 std::string model_blank_words(const std::string& line) {
     static const std::pair<std::string_view, std::string_view> blanks[] = {
-        {" ", "U+0020 SPACE"}, {"\t", "U+0009 CHARACTER TABULATION"},
-        {"\r", "U+000D CARRIAGE RETURN"}, {"\xC2\xA0", "U+00A0 NO-BREAK SPACE"},
-        {"\xE2\x80\x8B", "U+200B ZERO WIDTH SPACE"}, {"\xE2\x80\x8C", "U+200C ZERO WIDTH NON-JOINER"},
-        {"\xE2\x80\x8D", "U+200D ZERO WIDTH JOINER"}, {"\xE2\x81\xA0", "U+2060 WORD JOINER"},
+        {" ", "U+0020 SPACE"},
+        {"\t", "U+0009 CHARACTER TABULATION"},
+        {"\r", "U+000D CARRIAGE RETURN"},
+        {"\xC2\xA0", "U+00A0 NO-BREAK SPACE"},
+        {"\xE2\x80\x8B", "U+200B ZERO WIDTH SPACE"},
+        {"\xE2\x80\x8C", "U+200C ZERO WIDTH NON-JOINER"},
+        {"\xE2\x80\x8D", "U+200D ZERO WIDTH JOINER"},
+        {"\xE2\x81\xA0", "U+2060 WORD JOINER"},
         {"\xEF\xBB\xBF", "U+FEFF BYTE ORDER MARK"}};
     std::size_t first = std::string::npos;
     std::string_view name;
@@ -419,7 +425,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t most = HVLIC_WALK_LINE_MAX * (lines.size() + 2);
     const std::string jsonl = walk_output(input, HVLIC_WALK_JSONL, flags, piece, room);
     FUZZ_CHECK(jsonl == walk_output(input, HVLIC_WALK_JSONL, flags, whole, most));
-    const std::string csv = walk_output(input, HVLIC_WALK_CSV, flags | HVLIC_WALK_HEADER, piece, room);
+    const std::string csv =
+        walk_output(input, HVLIC_WALK_CSV, flags | HVLIC_WALK_HEADER, piece, room);
     FUZZ_CHECK(csv == walk_output(input, HVLIC_WALK_CSV, flags | HVLIC_WALK_HEADER, whole, most));
     const std::string items = walk_output(input, HVLIC_WALK_ITEMS, flags, piece, room);
     FUZZ_CHECK(items.size() == lines.size() * sizeof(hvlic_walk_item));
@@ -433,7 +440,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string& want = lines[n].text;
         hvlic_walk_item item;
         std::memcpy(&item, items.data() + n * sizeof item, sizeof item);
-        FUZZ_CHECK(item.number == n + 1 && item.offset == lines[n].offset && item.length == want.size());
+        FUZZ_CHECK(item.number == n + 1 && item.offset == lines[n].offset &&
+                   item.length == want.size());
 
         // As the walk decides, against the model, _hvlic_decode and hvlic_check.
         std::size_t position = 0;

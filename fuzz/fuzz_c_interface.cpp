@@ -31,7 +31,8 @@ namespace {
 constexpr unsigned char GUARD = 0xA5;
 constexpr std::size_t GUARD_SIZE = 32;
 
-constexpr int FORMS[] = {HVLIC_FORM_PLAIN, HVLIC_FORM_XML, HVLIC_FORM_JSON, 3, -1, INT_MIN, INT_MAX};
+constexpr int FORMS[] = {HVLIC_FORM_PLAIN, HVLIC_FORM_XML, HVLIC_FORM_JSON, 3, -1,
+                         INT_MIN,          INT_MAX};
 
 bool guards_intact(const std::vector<unsigned char>& buffer, std::size_t written) {
     for (std::size_t i = 0; i < GUARD_SIZE; ++i)
@@ -112,8 +113,8 @@ void check_check(const std::vector<char>& text, const hvlic_record& decoded,
         std::size_t position = 777;
         char reason[HVLIC_REASON_MAX];
         std::memset(reason, GUARD, sizeof reason);
-        const hvlic_verdict verdict = hvlic_check(text.data(), text.size(), flags, &record,
-                                                  &position, reason, sizeof reason);
+        const hvlic_verdict verdict =
+            hvlic_check(text.data(), text.size(), flags, &record, &position, reason, sizeof reason);
         const bool short_text = decoded_verdict == HVLIC_OK && text.size() < HVLIC_TEXT_MAX;
         FUZZ_CHECK(verdict == (flags != 0 && short_text ? HVLIC_SHORT : decoded_verdict));
         FUZZ_CHECK(position == decoded_position);
@@ -122,7 +123,8 @@ void check_check(const std::vector<char>& text, const hvlic_record& decoded,
         FUZZ_CHECK(length < sizeof reason);
         FUZZ_CHECK((length == 0) == (verdict == HVLIC_OK));
         for (std::size_t i = 0; i < length; ++i)
-            FUZZ_CHECK(reason[i] >= 0x20 && reason[i] < 0x7F && reason[i] != '"' && reason[i] != '\\');
+            FUZZ_CHECK(reason[i] >= 0x20 && reason[i] < 0x7F && reason[i] != '"' &&
+                       reason[i] != '\\');
 
         std::vector<unsigned char> buffer(GUARD_SIZE + room + GUARD_SIZE, GUARD);
         char* out = reinterpret_cast<char*>(buffer.data() + GUARD_SIZE);

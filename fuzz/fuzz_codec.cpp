@@ -64,7 +64,8 @@ std::size_t capacity_near(std::size_t raw, std::size_t needed) { return raw % (n
 
 void check_encode(const bytes& in, std::size_t capacity) {
     bytes out = guarded_buffer(capacity);
-    const std::int32_t count = hv::hv_base64_encode(in.data(), in.size(), as_text(out.data()), capacity);
+    const std::int32_t count =
+        hv::hv_base64_encode(in.data(), in.size(), as_text(out.data()), capacity);
     const std::size_t needed = in.size() / 3 * 4;
     if (in.size() % 3 != 0 || needed > capacity) {
         FUZZ_CHECK(count == -1);
@@ -72,13 +73,15 @@ void check_encode(const bytes& in, std::size_t capacity) {
         return;
     }
     FUZZ_CHECK(count == static_cast<std::int32_t>(needed));
-    FUZZ_CHECK(fuzz::reference_encode(in.data(), in.size()).compare(0, needed, as_text(out.data()), needed) == 0);
+    FUZZ_CHECK(fuzz::reference_encode(in.data(), in.size())
+                   .compare(0, needed, as_text(out.data()), needed) == 0);
     FUZZ_CHECK(untouched_from(out, needed));
 }
 
 void check_decode(const bytes& text, std::size_t capacity) {
     bytes out = guarded_buffer(capacity);
-    const std::int32_t count = hv::hv_base64_decode(as_text(text.data()), text.size(), out.data(), capacity);
+    const std::int32_t count =
+        hv::hv_base64_decode(as_text(text.data()), text.size(), out.data(), capacity);
     const std::size_t needed = text.size() / 4 * 3;
     if (text.size() % 4 != 0 || needed > capacity) {
         FUZZ_CHECK(count == -1);
@@ -102,15 +105,16 @@ void check_round_trips(const bytes& payload) {
         bytes back(payload.size());
         FUZZ_CHECK(hv::hv_base64_encode(payload.data(), payload.size(), as_text(text.data()),
                                         text.size()) == static_cast<std::int32_t>(text.size()));
-        FUZZ_CHECK(hv::hv_base64_decode(as_text(text.data()), text.size(), back.data(), back.size()) ==
-                   static_cast<std::int32_t>(back.size()));
+        FUZZ_CHECK(hv::hv_base64_decode(as_text(text.data()), text.size(), back.data(),
+                                        back.size()) == static_cast<std::int32_t>(back.size()));
         FUZZ_CHECK(back == payload);
     }
     bytes record(payload.size() / 4 * 3);
-    if (hv::hv_base64_decode(as_text(payload.data()), payload.size(), record.data(), record.size()) >= 0) {
+    if (hv::hv_base64_decode(as_text(payload.data()), payload.size(), record.data(),
+                             record.size()) >= 0) {
         bytes text(payload.size());
-        FUZZ_CHECK(hv::hv_base64_encode(record.data(), record.size(), as_text(text.data()), text.size()) ==
-                   static_cast<std::int32_t>(text.size()));
+        FUZZ_CHECK(hv::hv_base64_encode(record.data(), record.size(), as_text(text.data()),
+                                        text.size()) == static_cast<std::int32_t>(text.size()));
         FUZZ_CHECK(text == payload);
     }
 }
@@ -151,7 +155,8 @@ void check_against_openssl(const bytes& payload) {
         const int theirs_count = EVP_DecodeBlock(theirs.data(), payload.data(), len);
         FUZZ_CHECK(count == theirs_count);
         if (count > 0)
-            FUZZ_CHECK(std::memcmp(ours.data(), theirs.data(), static_cast<std::size_t>(count)) == 0);
+            FUZZ_CHECK(std::memcmp(ours.data(), theirs.data(), static_cast<std::size_t>(count)) ==
+                       0);
     }
 }
 #endif

@@ -25,7 +25,7 @@ extern "C" int sqlite3_hvlic_init(sqlite3* db, char** error, const sqlite3_api_r
 namespace {
 
 constexpr long long FORMS[] = {HVLIC_FORM_PLAIN, HVLIC_FORM_XML, HVLIC_FORM_JSON, 3, -1,
-                               INT_MIN, LLONG_MAX};
+                               INT_MIN,          LLONG_MAX};
 
 constexpr const char* QUERY =
     "SELECT hvlic_json(?1, ?3), hvlic_form(?1, ?2), (SELECT count(*) FROM hvlic(?1, ?3)), "
@@ -49,7 +49,8 @@ struct database {
 
 std::string_view column_bytes(sqlite3_stmt* query, int column) {
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(query, column));
-    return {bytes != nullptr ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(query, column))};
+    return {bytes != nullptr ? bytes : "",
+            static_cast<std::size_t>(sqlite3_column_bytes(query, column))};
 }
 
 void check(sqlite3_stmt* query, const char* text, std::size_t length, long long form,
@@ -63,7 +64,8 @@ void check(sqlite3_stmt* query, const char* text, std::size_t length, long long 
 
     FUZZ_CHECK(sqlite3_column_type(query, 0) == SQLITE_TEXT);
     const std::string_view json = column_bytes(query, 0);
-    FUZZ_CHECK(json.starts_with(decoded ? "{\"category\":" : "{\"error\":\"") && json.ends_with("}"));
+    FUZZ_CHECK(json.starts_with(decoded ? "{\"category\":" : "{\"error\":\"") &&
+               json.ends_with("}"));
     FUZZ_CHECK(sqlite3_column_int(query, 2) == 1);
     if (!decoded) {
         FUZZ_CHECK((sqlite3_column_type(query, 1) == SQLITE_NULL) == (verdict != HVLIC_SHORT));

@@ -12,8 +12,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
-        std::printf("usage: %s {license_string} [display_format]\n",
-                    argc > 0 ? argv[0] : "hvlic");
+        std::printf("usage: %s {license_string} [display_format]\n", argc > 0 ? argv[0] : "hvlic");
         return 1;
     }
 

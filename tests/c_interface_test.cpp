@@ -141,12 +141,14 @@ std::vector<record_bytes> form_records() {
         .put_text(fixture::PACKAGE_KEY, std::string(43, 'K'));
     records.push_back(widest);
     record_bytes raw;
-    raw.put_text(fixture::SN, "a \"q\" \\ <&> \x01\t\xff").put_text(fixture::PACKAGE_KEY, "\x1b[31m");
+    raw.put_text(fixture::SN, "a \"q\" \\ <&> \x01\t\xff")
+        .put_text(fixture::PACKAGE_KEY, "\x1b[31m");
     records.push_back(raw);
     return records;
 }
 
-constexpr int FORMS[] = {INT_MIN, -1, HVLIC_FORM_PLAIN, HVLIC_FORM_XML, HVLIC_FORM_JSON, 3, INT_MAX};
+constexpr int FORMS[] = {INT_MIN,         -1, HVLIC_FORM_PLAIN, HVLIC_FORM_XML,
+                         HVLIC_FORM_JSON, 3,  INT_MAX};
 
 TEST(CFormat, EveryFormIsWhatHvlicPrints) {
     for (const record_bytes& r : form_records()) {

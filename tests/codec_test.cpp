@@ -81,7 +81,8 @@ TEST(Codec, KnownPairsEncodeAndDecode) {
 std::string layout_text(const std::uint8_t* in, std::size_t len) {
     std::string text;
     for (std::size_t i = 0; i + 3 <= len; i += 3) {
-        const std::uint32_t v = std::uint32_t{in[i]} << 16 | std::uint32_t{in[i + 1]} << 8 | in[i + 2];
+        const std::uint32_t v =
+            std::uint32_t{in[i]} << 16 | std::uint32_t{in[i + 1]} << 8 | in[i + 2];
         for (const int shift : {18, 12, 6, 0})
             text += hv::HV_BASE64_ALPHABET[v >> shift & 63];
     }
@@ -109,7 +110,8 @@ TEST(Codec, ExactCapacityAndLongerStorageAtEveryGroupCount) {
         ASSERT_EQ(hv_base64_decode(stored.data(), n_text, out.data(), n_bytes),
                   static_cast<std::int32_t>(n_bytes));
         for (std::size_t i = 0; i < out.size(); ++i)
-            ASSERT_EQ(out[i], i < n_bytes ? in[i] : static_cast<std::uint8_t>(JUNK)) << "byte " << i;
+            ASSERT_EQ(out[i], i < n_bytes ? in[i] : static_cast<std::uint8_t>(JUNK))
+                << "byte " << i;
     }
 }
 
@@ -184,7 +186,8 @@ TEST(Codec, CountsBeyondTheResultRangeAreRefusedUnread) {
                               ")\nInput data is too long! (input data: " +
                               std::to_string(SIZE_MAX / 3 * 3) + ")\n");
 
-    EXPECT_EQ(hv_base64_decode(&text, (std::size_t{INT32_MAX} / 3 + 1) * 4, &out_byte, SIZE_MAX), -1);
+    EXPECT_EQ(hv_base64_decode(&text, (std::size_t{INT32_MAX} / 3 + 1) * 4, &out_byte, SIZE_MAX),
+              -1);
     EXPECT_EQ(hv_base64_decode(&text, SIZE_MAX / 4 * 4, &out_byte, SIZE_MAX), -1);
     EXPECT_EQ(out_text, JUNK);
     EXPECT_EQ(out_byte, JUNK);
@@ -282,8 +285,8 @@ TEST(Codec, DecoderStopsAtCharacterOutsideAlphabet) {
             std::vector<std::uint8_t> out(9, JUNK);
             ASSERT_EQ(hv_base64_decode(text.data(), text.size(), out.data(), out.size()), -1);
             const std::size_t written = p / 4 * 3;
-            const std::string expected = std::string("foobarbaz").substr(0, written) +
-                                         std::string(9 - written, JUNK);
+            const std::string expected =
+                std::string("foobarbaz").substr(0, written) + std::string(9 - written, JUNK);
             EXPECT_EQ(std::string(out.begin(), out.end()), expected);
         }
     }

@@ -92,12 +92,13 @@ TEST(Decode, RefusedCharacterKeepsOnlyTheGroupsBeforeIt) {
     struct {
         std::size_t length;
         std::size_t position;
-    } const cases[] = {{12, 9}, {12, 0}, {12, 3}, {12, 4}, {220, 0}, {220, 219}, {220, 216}, {220, 100}};
+    } const cases[] = {{12, 9},  {12, 0},    {12, 3},    {12, 4},
+                       {220, 0}, {220, 219}, {220, 216}, {220, 100}};
     for (const auto& c : cases) {
         for (const char bad : {'=', '\x80', '\xff', ' '}) {
-            SCOPED_TRACE(testing::Message() << c.length << " characters, byte "
-                                            << int(static_cast<unsigned char>(bad)) << " at "
-                                            << c.position);
+            SCOPED_TRACE(testing::Message()
+                         << c.length << " characters, byte " << int(static_cast<unsigned char>(bad))
+                         << " at " << c.position);
             std::string text = good.substr(0, c.length);
             text[c.position] = bad;
             const decoded d = decode(text.c_str());

@@ -38,28 +38,26 @@ TEST(Show, TypicalRecordInEachForm) {
         std::string expected;
     } const cases[] = {
         {hv::HVLIC_FORMAT_PLAIN, "7 9 SN-0042 100 42 1700000000 1800000000 KEY-ALPHA\n"},
-        {hv::HVLIC_FORMAT_XML,
-         "<hv_license>\n"
-         "<category>7</category>\n"
-         "<type>9</type>\n"
-         "<sn>SN-0042</sn>\n"
-         "<resource_unit>100</resource_unit>\n"
-         "<available_unit>42</available_unit>\n"
-         "<start_time>1700000000</start_time>\n"
-         "<end_time>1800000000</end_time>\n"
-         "<package_key>KEY-ALPHA</package_key>\n"
-         "</hv_license>\n"},
-        {hv::HVLIC_FORMAT_JSON,
-         "{\n"
-         "    \"category\": 7,\n"
-         "    \"type\": 9,\n"
-         "    \"sn\": \"SN-0042\",\n"
-         "    \"resource_unit\": 100,\n"
-         "    \"available_unit\": 42,\n"
-         "    \"start_time\": 1700000000,\n"
-         "    \"end_time\": 1800000000,\n"
-         "    \"package_key\": \"KEY-ALPHA\"\n"
-         "}\n"},
+        {hv::HVLIC_FORMAT_XML, "<hv_license>\n"
+                               "<category>7</category>\n"
+                               "<type>9</type>\n"
+                               "<sn>SN-0042</sn>\n"
+                               "<resource_unit>100</resource_unit>\n"
+                               "<available_unit>42</available_unit>\n"
+                               "<start_time>1700000000</start_time>\n"
+                               "<end_time>1800000000</end_time>\n"
+                               "<package_key>KEY-ALPHA</package_key>\n"
+                               "</hv_license>\n"},
+        {hv::HVLIC_FORMAT_JSON, "{\n"
+                                "    \"category\": 7,\n"
+                                "    \"type\": 9,\n"
+                                "    \"sn\": \"SN-0042\",\n"
+                                "    \"resource_unit\": 100,\n"
+                                "    \"available_unit\": 42,\n"
+                                "    \"start_time\": 1700000000,\n"
+                                "    \"end_time\": 1800000000,\n"
+                                "    \"package_key\": \"KEY-ALPHA\"\n"
+                                "}\n"},
     };
     for (const auto& c : cases) {
         const shown s = show(r, c.format);
@@ -169,7 +167,8 @@ TEST(Show, WriteFailureOnStandardOutputIsReported) {
     ASSERT_GE(full, 0);
     const hv::hv_license_t license = fixture::typical().as_license();
 
-    for (std::int32_t format : {hv::HVLIC_FORMAT_PLAIN, hv::HVLIC_FORMAT_XML, hv::HVLIC_FORMAT_JSON, 3}) {
+    for (std::int32_t format :
+         {hv::HVLIC_FORMAT_PLAIN, hv::HVLIC_FORMAT_XML, hv::HVLIC_FORMAT_JSON, 3}) {
         std::fflush(stdout);
         const int saved = dup(STDOUT_FILENO);
         dup2(full, STDOUT_FILENO);

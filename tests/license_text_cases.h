@@ -30,7 +30,8 @@ inline const text_case TEXT_CASES[] = {
     // The length is judged before any character.
     {"3 refused characters", "!!!", hv::hv_text_verdict::LENGTH_NOT_GROUPS, 0},
     {"228 refused characters", std::string(228, '!'), hv::hv_text_verdict::TOO_LONG, 0},
-    {"refused at 9", FULL.substr(0, 9) + "!" + FULL.substr(10, 2), hv::hv_text_verdict::OUTSIDE_ALPHABET, 9},
+    {"refused at 9", FULL.substr(0, 9) + "!" + FULL.substr(10, 2),
+     hv::hv_text_verdict::OUTSIDE_ALPHABET, 9},
     {"refused at 0 and 5", "-AAAA!AA", hv::hv_text_verdict::OUTSIDE_ALPHABET, 0},
     {"padding", "AAA=", hv::hv_text_verdict::OUTSIDE_ALPHABET, 3},
     {"high byte last", FULL.substr(0, 219) + "\xff", hv::hv_text_verdict::OUTSIDE_ALPHABET, 219},

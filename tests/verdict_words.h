@@ -33,7 +33,10 @@ inline std::string text_of(const std::string& recipe) {
                 i += 4;
                 continue;
             }
-            text += e == 't' ? '\t' : e == 'r' ? '\r' : e == '\\' ? '\\' : throw std::runtime_error(recipe);
+            text += e == 't'    ? '\t'
+                    : e == 'r'  ? '\r'
+                    : e == '\\' ? '\\'
+                                : throw std::runtime_error(recipe);
             i += 2;
         } else {
             text += c;

@@ -51,10 +51,9 @@ const std::string RECORD =
     R"({"category":3,"type":1,"sn":"HV-1","resource_unit":64,"available_unit":-48,)"
     R"("start_time":1767225600,"end_time":18446744073709551615,"package_key":"PKG,\"7\""})"
     "\n";
-const std::string ZEROS =
-    R"({"category":0,"type":0,"sn":"","resource_unit":0,"available_unit":0,)"
-    R"("start_time":0,"end_time":0,"package_key":""})"
-    "\n";
+const std::string ZEROS = R"({"category":0,"type":0,"sn":"","resource_unit":0,"available_unit":0,)"
+                          R"("start_time":0,"end_time":0,"package_key":""})"
+                          "\n";
 const std::string CSV_HEADER =
     "category,type,sn,resource_unit,available_unit,start_time,end_time,package_key,error\r\n";
 
@@ -81,8 +80,8 @@ std::string walk(std::string_view input, int format, unsigned flags,
         while (from < to) {
             piece.assign(input.begin() + static_cast<std::ptrdiff_t>(from),
                          input.begin() + static_cast<std::ptrdiff_t>(to));
-            const std::size_t taken = hvlic_walk_feed(w, piece.data(), piece.size(), out.data(),
-                                                      room, &written);
+            const std::size_t taken =
+                hvlic_walk_feed(w, piece.data(), piece.size(), out.data(), room, &written);
             std::fill(piece.begin(), piece.end(), '\n');
             EXPECT_TRUE(taken > 0 || written > 0) << "no progress at " << from;
             if (taken == 0 && written == 0)
@@ -110,9 +109,9 @@ TEST(Check, GivesTheReasonOfEveryRowOfTheSharedTable) {
         char reason[HVLIC_REASON_MAX];
         std::memset(reason, GUARD, sizeof reason);
         hvlic_record record;
-        const hvlic_verdict verdict = hvlic_check(row.text.data(), row.text.size(),
-                                                  row.strict ? HVLIC_STRICT : 0u, &record, nullptr,
-                                                  reason, sizeof reason);
+        const hvlic_verdict verdict =
+            hvlic_check(row.text.data(), row.text.size(), row.strict ? HVLIC_STRICT : 0u, &record,
+                        nullptr, reason, sizeof reason);
         EXPECT_EQ(reason, row.reason) << row.recipe << " strict " << row.strict;
         EXPECT_EQ(verdict == HVLIC_OK, row.reason.empty()) << row.recipe;
         // The walk words the same line the same way, however it is cut.
@@ -150,8 +149,9 @@ TEST(Check, VerdictsPositionsAndRecords) {
         hvlic_record decoded;
         std::size_t position = 99;
         std::size_t decode_position = 98;
-        EXPECT_EQ(hvlic_check(c.text.data(), c.text.size(), c.flags, &record, &position, nullptr, 0),
-                  c.verdict)
+        EXPECT_EQ(
+            hvlic_check(c.text.data(), c.text.size(), c.flags, &record, &position, nullptr, 0),
+            c.verdict)
             << c.text;
         EXPECT_EQ(position, c.position);
         // The record is hvlic_decode's, a cut text's under the strict flag too.
@@ -172,7 +172,8 @@ TEST(Check, ArgumentsAndRoom) {
     std::memset(reason, GUARD, sizeof reason);
     EXPECT_EQ(hvlic_check("AAAAA", 5, 0, nullptr, nullptr, reason, 0), HVLIC_NOT_GROUPS);
     EXPECT_EQ(static_cast<unsigned char>(reason[0]), GUARD);
-    EXPECT_EQ(hvlic_check(T.data(), T.size(), 0, nullptr, nullptr, reason, sizeof reason), HVLIC_OK);
+    EXPECT_EQ(hvlic_check(T.data(), T.size(), 0, nullptr, nullptr, reason, sizeof reason),
+              HVLIC_OK);
     EXPECT_STREQ(reason, "");
     EXPECT_EQ(hvlic_check(nullptr, 0, 0, nullptr, nullptr, reason, sizeof reason), HVLIC_EMPTY);
     EXPECT_STREQ(reason, "empty line");
@@ -240,16 +241,20 @@ std::vector<walk_case> walk_cases() {
          error(too_long + ": U+FEFF BYTE ORDER MARK at column 1" + decodes)},
         {"a byte-order mark before a long line", "\xEF\xBB\xBF" + a_letters(300), 0,
          error(too_long + ": U+FEFF BYTE ORDER MARK at column 1")},
-        {"a blank-like sequence cut short is none", "\xE2\x80" "AA\n", 0,
-         error("character outside the alphabet at column 1")},
+        {"a blank-like sequence cut short is none",
+         "\xE2\x80"
+         "AA\n",
+         0, error("character outside the alphabet at column 1")},
         {"the longest line held: 220 letters, a 3-byte blank, CR LF",
          a_letters(220) + "\xE2\x81\xA0\r\n", 0,
          error(too_long + ": U+2060 WORD JOINER at column 221" + decodes)},
         {"one byte more is counted", a_letters(221) + "\xE2\x81\xA0\r\n", 0,
          error(too_long + ": U+2060 WORD JOINER at column 222")},
-        {"a no-break space in a cut text, strict", T.substr(0, 60) + "\xC2\xA0" + T.substr(60, 60) + "\n",
-         HVLIC_STRICT, error("length 122 is not a multiple of 4: U+00A0 NO-BREAK SPACE at column 61")},
-        {"a NUL", std::string("AAA\0\n", 5), 0, error("character outside the alphabet at column 4")},
+        {"a no-break space in a cut text, strict",
+         T.substr(0, 60) + "\xC2\xA0" + T.substr(60, 60) + "\n", HVLIC_STRICT,
+         error("length 122 is not a multiple of 4: U+00A0 NO-BREAK SPACE at column 61")},
+        {"a NUL", std::string("AAA\0\n", 5), 0,
+         error("character outside the alphabet at column 4")},
     };
 }
 
@@ -270,7 +275,8 @@ TEST(Walk, TableFedWholeAndCutInTwoAtEveryByte) {
 TEST(Walk, CsvRows) {
     const std::string input = T + "\n\n" + a_letters(220) + " \n";
     EXPECT_EQ(walk(input, HVLIC_WALK_CSV, HVLIC_WALK_HEADER),
-              CSV_HEADER + "3,1,HV-1,64,-48,1767225600,18446744073709551615,\"PKG,\"\"7\"\"\",\r\n" +
+              CSV_HEADER +
+                  "3,1,HV-1,64,-48,1767225600,18446744073709551615,\"PKG,\"\"7\"\"\",\r\n" +
                   ",,,,,,,,empty line\r\n"
                   ",,,,,,,,\"longer than 220 characters: U+0020 SPACE at column 221, and without "
                   "it the text decodes\"\r\n");
@@ -308,7 +314,8 @@ std::string mixed_file(std::mt19937& random) {
         lines.push_back(c.input);
     const std::string blanks[] = {" ", "\t", "\r", "\xC2\xA0", "\xE2\x80\x8B", "\xEF\xBB\xBF"};
     for (int i = 0; i < 400; ++i) {
-        std::string line = T.substr(0, std::uniform_int_distribution<std::size_t>(0, 55)(random) * 4);
+        std::string line =
+            T.substr(0, std::uniform_int_distribution<std::size_t>(0, 55)(random) * 4);
         if (i % 3 == 0)
             line.insert(std::uniform_int_distribution<std::size_t>(0, line.size())(random),
                         blanks[static_cast<std::size_t>(i) % std::size(blanks)]);
@@ -381,7 +388,8 @@ std::vector<hvlic_walk_item> items_of(const std::string& bytes) {
 }
 
 TEST(Walk, ItemsGiveEachLinesPlaceVerdictRecordAndReason) {
-    const std::string input = "AAAA\r\n\n" + T + "\nAA!A\n" + a_letters(500) + " \n" + T.substr(0, 8);
+    const std::string input =
+        "AAAA\r\n\n" + T + "\nAA!A\n" + a_letters(500) + " \n" + T.substr(0, 8);
     hvlic_record example;
     ASSERT_EQ(hvlic_decode(T.data(), T.size(), &example, nullptr), HVLIC_OK);
     hvlic_record zeros{};
@@ -398,7 +406,8 @@ TEST(Walk, ItemsGiveEachLinesPlaceVerdictRecordAndReason) {
         {6, 0, HVLIC_EMPTY, 0, &zeros, "empty line"},
         {7, 220, HVLIC_OK, 0, &example, ""},
         {228, 4, HVLIC_OUTSIDE_ALPHABET, 2, &zeros, "character outside the alphabet at column 3"},
-        {233, 501, HVLIC_TOO_LONG, 0, &zeros, "longer than 220 characters: U+0020 SPACE at column 501"},
+        {233, 501, HVLIC_TOO_LONG, 0, &zeros,
+         "longer than 220 characters: U+0020 SPACE at column 501"},
         {735, 8, HVLIC_SHORT, 0, &zeros, "shorter than 220 characters"},
     };
     for (std::size_t cut = 0; cut <= input.size(); cut += 7) {
@@ -441,8 +450,8 @@ TEST(Walk, StopRefusedReturnsAfterEachRefusedLine) {
     };
     std::size_t at = 0;
     for (const auto& s : stops) {
-        const std::size_t taken = hvlic_walk_feed(w, input.data() + at, input.size() - at, out,
-                                                  sizeof out, &written);
+        const std::size_t taken =
+            hvlic_walk_feed(w, input.data() + at, input.size() - at, out, sizeof out, &written);
         EXPECT_EQ(taken, s.consumed);
         at += taken;
         hvlic_walk_counts(w, &counts);
@@ -466,7 +475,8 @@ TEST(Walk, OutputRoomDownToOneLine) {
     for (int i = 0; i < 20; ++i)
         input += T + "\n";
     walk_memory memory;
-    hvlic_walk* w = hvlic_walk_start(memory.bytes, sizeof memory.bytes, HVLIC_WALK_CSV, HVLIC_WALK_HEADER);
+    hvlic_walk* w =
+        hvlic_walk_start(memory.bytes, sizeof memory.bytes, HVLIC_WALK_CSV, HVLIC_WALK_HEADER);
     std::vector<char> out(HVLIC_WALK_LINE_MAX + 8, static_cast<char>(GUARD));
     std::size_t written = 99;
     // Less than a line's room: nothing taken, nothing written.
@@ -477,13 +487,13 @@ TEST(Walk, OutputRoomDownToOneLine) {
     EXPECT_EQ(hvlic_walk_end(w, out.data(), HVLIC_WALK_LINE_MAX - 1, &written), -1);
     EXPECT_EQ(static_cast<unsigned char>(out[0]), GUARD);
     // A line's room: the header alone first, then one line a call.
-    std::size_t at = hvlic_walk_feed(w, input.data(), input.size(), out.data(), HVLIC_WALK_LINE_MAX,
-                                     &written);
+    std::size_t at =
+        hvlic_walk_feed(w, input.data(), input.size(), out.data(), HVLIC_WALK_LINE_MAX, &written);
     EXPECT_EQ(at, 0u);
     EXPECT_EQ(std::string(out.data(), written), CSV_HEADER);
     for (int line = 0; line < 20; ++line) {
-        const std::size_t taken = hvlic_walk_feed(w, input.data() + at, input.size() - at, out.data(),
-                                                  HVLIC_WALK_LINE_MAX, &written);
+        const std::size_t taken = hvlic_walk_feed(w, input.data() + at, input.size() - at,
+                                                  out.data(), HVLIC_WALK_LINE_MAX, &written);
         EXPECT_EQ(taken, T.size() + 1);
         EXPECT_EQ(std::string(out.data(), written),
                   "3,1,HV-1,64,-48,1767225600,18446744073709551615,\"PKG,\"\"7\"\"\",\r\n");

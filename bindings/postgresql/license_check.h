@@ -23,8 +23,7 @@ extern "C" {
  * 0 with the reason that hvlic-batch gives, and a NUL, in
  * reason[HVLIC_PG_REASON_MAX]. With strict, a text that decodes but is
  * shorter than a whole license text is refused too. */
-int hvlic_pg_check(const char *text, size_t length, int strict, hvlic_record *record,
-                   char *reason);
+int hvlic_pg_check(const char *text, size_t length, int strict, hvlic_record *record, char *reason);
 
 /* Writes hvlic-batch's JSON line for text[0, length), without its LF, and a
  * NUL to out[HVLIC_PG_JSON_MAX]; returns its length. The line is ASCII but

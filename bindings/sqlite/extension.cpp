@@ -20,8 +20,8 @@ constexpr int SQLITE_NEEDED = 3031000;
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int sqlite3_hvlic_init(
-    sqlite3* db, char** error, const sqlite3_api_routines* api) {
+extern "C" __attribute__((visibility("default"))) int
+sqlite3_hvlic_init(sqlite3* db, char** error, const sqlite3_api_routines* api) {
     SQLITE_EXTENSION_INIT2(api);
     if (sqlite3_libversion_number() < SQLITE_NEEDED) {
         if (error != nullptr)

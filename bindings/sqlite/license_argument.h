@@ -16,7 +16,11 @@ struct decoded_argument {
     char reason[HVLIC_REASON_MAX];  // why the text is refused; "" when it decodes
 };
 
-enum class argument_status { null, no_memory, read };
+enum class argument_status {
+    null,
+    no_memory,
+    read
+};
 
 // Reads value as a license text (a BLOB as its bytes, anything else as its
 // text, as SQLite gives it) and checks it under `flags` (HVLIC_STRICT or 0)

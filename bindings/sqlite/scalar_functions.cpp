@@ -17,13 +17,9 @@ namespace {
 bool take_argument(sqlite3_context* context, sqlite3_value* value, unsigned flags,
                    decoded_argument& argument) {
     switch (decode_argument(value, flags, &argument)) {
-    case argument_status::null:
-        return false;
-    case argument_status::no_memory:
-        sqlite3_result_error_nomem(context);
-        return false;
-    case argument_status::read:
-        break;
+    case argument_status::null: return false;
+    case argument_status::no_memory: sqlite3_result_error_nomem(context); return false;
+    case argument_status::read: break;
     }
     return true;
 }

@@ -40,10 +40,10 @@ constexpr int WITH_STRICT = 2;
 struct license_cursor {
     sqlite3_vtab_cursor base;  // first, as SQLite requires
     bool at_end;
-    sqlite3_value* text;       // the argument, for the hidden column
-    unsigned flags;            // HVLIC_STRICT when strict was true
+    sqlite3_value* text;  // the argument, for the hidden column
+    unsigned flags;       // HVLIC_STRICT when strict was true
     decoded_argument argument;
-    hvlic_fields fields;       // of argument.record, when it decoded
+    hvlic_fields fields;  // of argument.record, when it decoded
 };
 
 int connect(sqlite3* db, void* /*aux*/, int /*argc*/, const char* const* /*argv*/,
@@ -131,12 +131,9 @@ int filter(sqlite3_vtab_cursor* base, int index, const char* /*index_text*/, int
     if (!strict_flags(argc > 1 ? argv[1] : nullptr, &cursor->flags))
         return SQLITE_OK;  // a NULL strict, as a NULL text, gives no row
     switch (decode_argument(argv[0], cursor->flags, &cursor->argument)) {
-    case argument_status::null:
-        return SQLITE_OK;
-    case argument_status::no_memory:
-        return SQLITE_NOMEM;
-    case argument_status::read:
-        break;
+    case argument_status::null: return SQLITE_OK;
+    case argument_status::no_memory: return SQLITE_NOMEM;
+    case argument_status::read: break;
     }
     cursor->text = sqlite3_value_dup(argv[0]);
     if (cursor->text == nullptr)
@@ -152,7 +149,9 @@ int next(sqlite3_vtab_cursor* base) {
     return SQLITE_OK;
 }
 
-int eof(sqlite3_vtab_cursor* base) { return reinterpret_cast<license_cursor*>(base)->at_end ? 1 : 0; }
+int eof(sqlite3_vtab_cursor* base) {
+    return reinterpret_cast<license_cursor*>(base)->at_end ? 1 : 0;
+}
 
 // A 64-bit time: an INTEGER while SQLite's signed integers hold it, else its
 // exact decimal digits as TEXT (never a REAL, never wrapped negative).
@@ -186,32 +185,15 @@ int column_value(sqlite3_vtab_cursor* base, sqlite3_context* context, int column
         return SQLITE_OK;  // NULL fields for a refused text
     const hvlic_fields& fields = cursor->fields;
     switch (column) {
-    case CATEGORY:
-        sqlite3_result_int(context, fields.category);
-        break;
-    case TYPE:
-        sqlite3_result_int(context, fields.type);
-        break;
-    case SN:
-        result_text_or_blob(context, fields.sn);
-        break;
-    case RESOURCE_UNIT:
-        sqlite3_result_int(context, fields.resource_unit);
-        break;
-    case AVAILABLE_UNIT:
-        sqlite3_result_int(context, fields.available_unit);
-        break;
-    case START_TIME:
-        result_time(context, fields.start_time);
-        break;
-    case END_TIME:
-        result_time(context, fields.end_time);
-        break;
-    case PACKAGE_KEY:
-        result_text_or_blob(context, fields.package_key);
-        break;
-    default:
-        break;
+    case CATEGORY: sqlite3_result_int(context, fields.category); break;
+    case TYPE: sqlite3_result_int(context, fields.type); break;
+    case SN: result_text_or_blob(context, fields.sn); break;
+    case RESOURCE_UNIT: sqlite3_result_int(context, fields.resource_unit); break;
+    case AVAILABLE_UNIT: sqlite3_result_int(context, fields.available_unit); break;
+    case START_TIME: result_time(context, fields.start_time); break;
+    case END_TIME: result_time(context, fields.end_time); break;
+    case PACKAGE_KEY: result_text_or_blob(context, fields.package_key); break;
+    default: break;
     }
     return SQLITE_OK;
 }

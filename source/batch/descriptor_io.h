@@ -12,4 +12,3 @@
 // then it returns -EINTR.
 long read_waiting(int fd, char* buffer, std::size_t capacity,
                   const volatile std::sig_atomic_t* stop);
-

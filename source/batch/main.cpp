@@ -42,23 +42,22 @@ void usage_error(const char* problem, const char* what) {
 }
 
 void print_help() {
-    (void)std::fputs(
-        "Usage: hvlic-batch [OPTION]... [FILE]...\n"
-        "Decode license texts, one per line, and write one JSON line or CSV row per\n"
-        "input line, in order. With no FILE, or when FILE is -, read standard input.\n"
-        "\n"
-        "  -f, --format=FORMAT  jsonl (the default): one JSON object per line;\n"
-        "                       csv: a header row, then one row per line\n"
-        "      --no-header      leave out the CSV header row\n"
-        "      --strict         also refuse a text shorter than 220 characters,\n"
-        "                       which decodes but is most likely cut short\n"
-        "  -h, --help           show this help and exit\n"
-        "      --version        show the version and exit\n"
-        "\n"
-        "A refused line gives an error record and a message on standard error.\n"
-        "Exit status: 0 when every line decoded, 1 when any line was refused,\n"
-        "2 on trouble (bad usage, an input that cannot be read, failed output).\n",
-        stdout);
+    (void)std::fputs("Usage: hvlic-batch [OPTION]... [FILE]...\n"
+                     "Decode license texts, one per line, and write one JSON line or CSV row per\n"
+                     "input line, in order. With no FILE, or when FILE is -, read standard input.\n"
+                     "\n"
+                     "  -f, --format=FORMAT  jsonl (the default): one JSON object per line;\n"
+                     "                       csv: a header row, then one row per line\n"
+                     "      --no-header      leave out the CSV header row\n"
+                     "      --strict         also refuse a text shorter than 220 characters,\n"
+                     "                       which decodes but is most likely cut short\n"
+                     "  -h, --help           show this help and exit\n"
+                     "      --version        show the version and exit\n"
+                     "\n"
+                     "A refused line gives an error record and a message on standard error.\n"
+                     "Exit status: 0 when every line decoded, 1 when any line was refused,\n"
+                     "2 on trouble (bad usage, an input that cannot be read, failed output).\n",
+                     stdout);
 }
 
 // Room for the library's walk state, which hvlic_walk_size() gives; checked
@@ -105,8 +104,8 @@ bool take_output(run_state& run, const hvlic_walk* walk, std::size_t written, co
 bool filter(run_state& run, int fd, const char* name) {
     alignas(std::max_align_t) char memory[WALK_MEMORY];
     // Refused lines one at a time, each reported as it comes.
-    hvlic_walk* walk = hvlic_walk_start(memory, sizeof memory, run.format,
-                                        run.flags | HVLIC_WALK_STOP_REFUSED);
+    hvlic_walk* walk =
+        hvlic_walk_start(memory, sizeof memory, run.format, run.flags | HVLIC_WALK_STOP_REFUSED);
     std::uint64_t refused = 0;
     std::size_t capacity = 0;
     std::size_t written = 0;
@@ -116,7 +115,8 @@ bool filter(run_state& run, int fd, const char* name) {
             return false;
         if (count < 0) {
             // A line begun before the failure is dropped.
-            (void)std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, name, std::strerror(static_cast<int>(-count)));
+            (void)std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, name,
+                               std::strerror(static_cast<int>(-count)));
             run.trouble = true;
             return true;
         }
@@ -173,7 +173,11 @@ struct settings {
 // with the run, or the exit status when an option ends it (--help,
 // --version, a usage error).
 int read_options(int argc, char** argv, settings& chosen) {
-    enum { OPTION_NO_HEADER = 256, OPTION_STRICT, OPTION_VERSION };
+    enum {
+        OPTION_NO_HEADER = 256,
+        OPTION_STRICT,
+        OPTION_VERSION
+    };
     static const option options[] = {
         {"format", required_argument, nullptr, 'f'},
         {"no-header", no_argument, nullptr, OPTION_NO_HEADER},
@@ -186,20 +190,11 @@ int read_options(int argc, char** argv, settings& chosen) {
     for (;;) {
         const int c = getopt_long(argc, argv, ":f:h", options, nullptr);
         switch (c) {
-        case -1:
-            return -1;
-        case 'f':
-            chosen.format = optarg;
-            break;
-        case OPTION_NO_HEADER:
-            chosen.header = false;
-            break;
-        case OPTION_STRICT:
-            chosen.strict = true;
-            break;
-        case 'h':
-            print_help();
-            return std::fflush(stdout) == 0 ? 0 : EXIT_TROUBLE;
+        case -1: return -1;
+        case 'f': chosen.format = optarg; break;
+        case OPTION_NO_HEADER: chosen.header = false; break;
+        case OPTION_STRICT: chosen.strict = true; break;
+        case 'h': print_help(); return std::fflush(stdout) == 0 ? 0 : EXIT_TROUBLE;
         case OPTION_VERSION:
             (void)std::fputs("hvlic-batch (hvlic) " HVLIC_VERSION "\n", stdout);
             return std::fflush(stdout) == 0 ? 0 : EXIT_TROUBLE;
@@ -237,8 +232,14 @@ int main(int argc, char** argv) {
     catch_stop_signals();
     char input[INPUT_BUFFER_SIZE];
     char output[OUTPUT_BUFFER_SIZE];
-    run_state run{{STDOUT_FILENO, output, sizeof output, 0}, input, format,
-                  chosen.strict ? HVLIC_STRICT : 0u, false, false, 0, isatty(STDOUT_FILENO) == 1};
+    run_state run{{STDOUT_FILENO, output, sizeof output, 0},
+                  input,
+                  format,
+                  chosen.strict ? HVLIC_STRICT : 0u,
+                  false,
+                  false,
+                  0,
+                  isatty(STDOUT_FILENO) == 1};
     if (chosen.header && format == HVLIC_WALK_CSV)
         write_header(run);
 

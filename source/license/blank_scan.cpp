@@ -2,7 +2,11 @@
 
 namespace {
 
-enum class match { NONE, PARTIAL, WHOLE };
+enum class match {
+    NONE,
+    PARTIAL,
+    WHOLE
+};
 
 struct blank_match {
     match kind;

@@ -30,8 +30,8 @@ inline constexpr std::size_t BLANK_SIZE_MAX = 3;
 
 // The first blank character of a text, if any.
 struct blank_found {
-    int which;              // index in BLANK_CHARACTERS, or -1: none
-    std::uint64_t position; // index of its first byte
+    int which;               // index in BLANK_CHARACTERS, or -1: none
+    std::uint64_t position;  // index of its first byte
 };
 
 inline constexpr blank_found NO_BLANK = {-1, 0};

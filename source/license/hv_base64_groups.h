@@ -103,8 +103,8 @@ inline bool decode_step(const unsigned char* text, std::uint8_t* out) {
 }
 
 inline void encode_group(const std::uint8_t* in, char* out) {
-    const std::uint32_t bits = static_cast<std::uint32_t>(in[0]) << 16 |
-                               static_cast<std::uint32_t>(in[1]) << 8 | in[2];
+    const std::uint32_t bits =
+        static_cast<std::uint32_t>(in[0]) << 16 | static_cast<std::uint32_t>(in[1]) << 8 | in[2];
     std::memcpy(out, ENCODE[bits >> 12].data(), 2);
     std::memcpy(out + 2, ENCODE[bits & 0xFFF].data(), 2);
 }
@@ -114,7 +114,7 @@ inline void encode_group(const std::uint8_t* in, char* out) {
 inline void encode_step(const std::uint8_t* in, char* out) {
     const std::uint64_t first = load_be64(in);       // bytes 0..7
     const std::uint64_t second = load_be64(in + 4);  // bytes 4..11
-    const std::uint64_t halves[8] = {first >> 52, first >> 40, first >> 28, first >> 16,
+    const std::uint64_t halves[8] = {first >> 52,  first >> 40,  first >> 28,  first >> 16,
                                      second >> 36, second >> 24, second >> 12, second};
     for (std::size_t h = 0; h < 8; ++h)
         std::memcpy(out + 2 * h, ENCODE[halves[h] & 0xFFF].data(), 2);

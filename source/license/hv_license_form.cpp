@@ -66,8 +66,7 @@ std::size_t _hvlic_form(const hv_license_t& license, std::int32_t format,
                                "}\n",
                                HV_FORM_VALUES);
         break;
-    default:
-        break;
+    default: break;
     }
 #undef HV_FORM_VALUES
     // Every value has a bounded width, so no form reaches the buffer's end

@@ -184,6 +184,6 @@ std::uint8_t _hvlic_show(const hv_license_t& license, std::int32_t format);
 // One diagnostic report of the license utilities on standard error, naming the
 // file, line and routine of the place where it is used. The build maps
 // __FILE__ to a path relative to the project root.
-#define HVLIC_ERR(message)                                                       \
-    ((void)std::fprintf(stderr, "[%s](%05d) - %s]\n  error: %s\n\n", __FILE__, \
-                        __LINE__, __func__, message))
+#define HVLIC_ERR(message)                                                                         \
+    ((void)std::fprintf(stderr, "[%s](%05d) - %s]\n  error: %s\n\n", __FILE__, __LINE__, __func__, \
+                        message))

@@ -12,8 +12,8 @@
 static_assert(HVLIC_RECORD_SIZE == hv::HV_LICENSE_SIZE);
 static_assert(HVLIC_TEXT_MAX == hv::HV_LICENSE_TEXT_MAX);
 static_assert(HVLIC_FORM_MAX == hv::HV_LICENSE_FORM_MAX);
-static_assert(HVLIC_FORM_PLAIN == hv::HVLIC_FORMAT_PLAIN && HVLIC_FORM_XML == hv::HVLIC_FORMAT_XML &&
-              HVLIC_FORM_JSON == hv::HVLIC_FORMAT_JSON);
+static_assert(HVLIC_FORM_PLAIN == hv::HVLIC_FORMAT_PLAIN &&
+              HVLIC_FORM_XML == hv::HVLIC_FORMAT_XML && HVLIC_FORM_JSON == hv::HVLIC_FORMAT_JSON);
 static_assert(sizeof(hvlic_record) == HVLIC_RECORD_SIZE);
 static_assert(sizeof(hvlic_fields::sn) == sizeof(hv::hv_license_t::sn) + 1);
 static_assert(sizeof(hvlic_fields::package_key) == sizeof(hv::hv_license_t::package_key) + 1);
@@ -34,9 +34,8 @@ hv::hv_license_t& as_license(hvlic_record& record) {
 template <std::size_t N>
 void copy_text_field(const char (&field)[N], char (&out)[N + 1]) {
     const void* nul = std::memchr(field, '\0', N);
-    const std::size_t length = nul != nullptr ? static_cast<std::size_t>(
-                                                    static_cast<const char*>(nul) - field)
-                                              : N;
+    const std::size_t length =
+        nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : N;
     std::memcpy(out, field, length);
     out[length] = '\0';
 }
@@ -114,8 +113,8 @@ int hvlic_make(const hvlic_fields* fields, const unsigned char* opaque_block, ch
     hv::hv_store_le64(license.start_time, fields->start_time);
     hv::hv_store_le64(license.end_time, fields->end_time);
     // A whole record always has its text form, and the capacity was checked.
-    (void)hv::hv_base64_encode(reinterpret_cast<const std::uint8_t*>(&license),
-                               hv::HV_LICENSE_SIZE, text, HVLIC_TEXT_MAX);
+    (void)hv::hv_base64_encode(reinterpret_cast<const std::uint8_t*>(&license), hv::HV_LICENSE_SIZE,
+                               text, HVLIC_TEXT_MAX);
     text[HVLIC_TEXT_MAX] = '\0';
     return HVLIC_TEXT_MAX;
 }
@@ -127,20 +126,13 @@ const char* hvlic_verdict_text(hvlic_verdict verdict) {
     static_assert(sizeof number == sizeof verdict);
     std::memcpy(&number, &verdict, sizeof number);
     switch (number) {
-    case HVLIC_OK:
-        return "license text decodes";
-    case HVLIC_EMPTY:
-        return "empty license text";
-    case HVLIC_TOO_LONG:
-        return "longer than 220 characters";
-    case HVLIC_NOT_GROUPS:
-        return "length is not a multiple of 4";
-    case HVLIC_OUTSIDE_ALPHABET:
-        return "character outside the alphabet";
-    case HVLIC_INVALID_ARGUMENT:
-        return "null pointer argument";
-    case HVLIC_SHORT:
-        return "shorter than 220 characters";
+    case HVLIC_OK: return "license text decodes";
+    case HVLIC_EMPTY: return "empty license text";
+    case HVLIC_TOO_LONG: return "longer than 220 characters";
+    case HVLIC_NOT_GROUPS: return "length is not a multiple of 4";
+    case HVLIC_OUTSIDE_ALPHABET: return "character outside the alphabet";
+    case HVLIC_INVALID_ARGUMENT: return "null pointer argument";
+    case HVLIC_SHORT: return "shorter than 220 characters";
     }
     return "unknown verdict";
 }
@@ -155,7 +147,8 @@ hvlic_verdict hvlic_check(const char* text, size_t length, unsigned flags, hvlic
         return HVLIC_INVALID_ARGUMENT;
     if (text == nullptr)
         text = "";
-    hv::hv_license_t license;  // NOLINT(cppcoreguidelines-pro-type-member-init): cleared by check_text
+    hv::hv_license_t
+        license;  // NOLINT(cppcoreguidelines-pro-type-member-init): cleared by check_text
     const text_verdict found = check_text(text, length, flags, license);
     if (record != nullptr)
         std::memcpy(record->bytes, &license, sizeof record->bytes);

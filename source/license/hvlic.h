@@ -34,11 +34,11 @@ extern "C" {
 #define HVLIC_VERSION_PATCH 0
 
 #define HVLIC_RECORD_SIZE 165 /* bytes of a license record */
-#define HVLIC_TEXT_MAX 220    /* characters of the longest license text */
-#define HVLIC_FORM_PLAIN 0    /* one line of eight values */
-#define HVLIC_FORM_XML 1      /* <hv_license> fragment, ten lines */
-#define HVLIC_FORM_JSON 2     /* JSON object, ten lines */
-#define HVLIC_FORM_MAX 512    /* no form of any record is longer, its NUL included */
+#define HVLIC_TEXT_MAX    220 /* characters of the longest license text */
+#define HVLIC_FORM_PLAIN  0   /* one line of eight values */
+#define HVLIC_FORM_XML    1   /* <hv_license> fragment, ten lines */
+#define HVLIC_FORM_JSON   2   /* JSON object, ten lines */
+#define HVLIC_FORM_MAX    512 /* no form of any record is longer, its NUL included */
 
 /* The record's bytes, as the license text carries them. */
 typedef struct hvlic_record {
@@ -117,7 +117,7 @@ HVLIC_API const char *hvlic_version(void);
 
 /* Since 1.1 (version node HVLIC_1.1) ------------------------------------- */
 
-#define HVLIC_STRICT 1u      /* flag: a text shorter than HVLIC_TEXT_MAX is refused */
+#define HVLIC_STRICT     1u  /* flag: a text shorter than HVLIC_TEXT_MAX is refused */
 #define HVLIC_REASON_MAX 192 /* no reason is longer, its NUL included */
 
 /* Decodes text[0, length) as hvlic_decode does and says why a refused text
@@ -165,12 +165,12 @@ HVLIC_API hvlic_verdict hvlic_check(const char *text, size_t length, unsigned fl
  * pointer, so it may be copied or moved between calls. */
 typedef struct hvlic_walk hvlic_walk;
 
-#define HVLIC_WALK_JSONL 0         /* format: one JSON object per line, as hvlic-batch */
-#define HVLIC_WALK_CSV 1           /* format: one CSV row per line (CRLF), as hvlic-batch --format=csv */
-#define HVLIC_WALK_ITEMS 2         /* format: one hvlic_walk_item per line */
-#define HVLIC_WALK_HEADER 2u       /* flag: the CSV header row first (CSV only) */
-#define HVLIC_WALK_STOP_REFUSED 4u /* flag: hvlic_walk_feed returns after each refused line */
-#define HVLIC_WALK_LINE_MAX 1024   /* no line's output is longer, nor the header's and one line's */
+#define HVLIC_WALK_JSONL        0 /* format: one JSON object per line, as hvlic-batch */
+#define HVLIC_WALK_CSV          1 /* format: one CSV row per line (CRLF), as hvlic-batch --format=csv */
+#define HVLIC_WALK_ITEMS        2    /* format: one hvlic_walk_item per line */
+#define HVLIC_WALK_HEADER       2u   /* flag: the CSV header row first (CSV only) */
+#define HVLIC_WALK_STOP_REFUSED 4u   /* flag: hvlic_walk_feed returns after each refused line */
+#define HVLIC_WALK_LINE_MAX     1024 /* no line's output is longer, nor the header's and one line's */
 
 /* One line as HVLIC_WALK_ITEMS writes it: sizeof(hvlic_walk_item) bytes,
  * copied byte for byte (out needs no alignment; cast only an aligned one). */

@@ -59,7 +59,8 @@ static_assert(HVLIC_REASON_MAX == REASON_TEXT_MAX + 1);
 // Bindings read items at these offsets (no call takes the struct, so the ABI
 // check cannot see it): the same on 32- and 64-bit hosts and in WebAssembly.
 static_assert(offsetof(hvlic_walk_item, offset) == 8 && offsetof(hvlic_walk_item, length) == 16 &&
-              offsetof(hvlic_walk_item, verdict) == 24 && offsetof(hvlic_walk_item, position) == 28 &&
+              offsetof(hvlic_walk_item, verdict) == 24 &&
+              offsetof(hvlic_walk_item, position) == 28 &&
               offsetof(hvlic_walk_item, record) == 32 && offsetof(hvlic_walk_item, reason) == 197 &&
               sizeof(hvlic_walk_item) == 392);
 
@@ -260,8 +261,7 @@ size_t hvlic_walk_feed(hvlic_walk* walk, const char* input, size_t length, char*
 int hvlic_walk_end(hvlic_walk* walk, char* out, size_t capacity, size_t* written) {
     if (written != nullptr)
         *written = 0;
-    if (walk == nullptr || out == nullptr || written == nullptr ||
-        capacity < HVLIC_WALK_LINE_MAX)
+    if (walk == nullptr || out == nullptr || written == nullptr || capacity < HVLIC_WALK_LINE_MAX)
         return -1;
     walk_state& state = state_of(walk);
     if (state.ended)

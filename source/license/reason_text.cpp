@@ -10,12 +10,9 @@ namespace {
 char* write_verdict_words(char* out, const text_verdict& found, std::uint64_t length) {
     switch (found.verdict) {
     case HVLIC_OK:
-    case HVLIC_INVALID_ARGUMENT:
-        break;
-    case HVLIC_EMPTY:
-        return put_text(out, "empty line");
-    case HVLIC_TOO_LONG:
-        return put_text(out, "longer than 220 characters");
+    case HVLIC_INVALID_ARGUMENT: break;
+    case HVLIC_EMPTY: return put_text(out, "empty line");
+    case HVLIC_TOO_LONG: return put_text(out, "longer than 220 characters");
     case HVLIC_NOT_GROUPS:
         out = put_text(out, "length ");
         out = put_number(out, length);
@@ -24,15 +21,15 @@ char* write_verdict_words(char* out, const text_verdict& found, std::uint64_t le
         out = put_text(out, "character outside the alphabet at column ");
         out = put_number(out, std::uint64_t{found.position} + 1);
         break;
-    case HVLIC_SHORT:
-        return put_text(out, "shorter than 220 characters");
+    case HVLIC_SHORT: return put_text(out, "shorter than 220 characters");
     }
     return out;
 }
 
 }  // namespace
 
-char* write_reason(char* out, const text_verdict& found, std::uint64_t length, const blank_hint& hint) {
+char* write_reason(char* out, const text_verdict& found, std::uint64_t length,
+                   const blank_hint& hint) {
     char* const start = out;
     out = write_verdict_words(out, found, length);
     if (out == start || hint.blank.which < 0)

@@ -45,7 +45,8 @@ inline constexpr std::size_t REASON_TEXT_MAX = HVLIC_REASON_MAX - 1;
 //   shorter than 220 characters
 // then, when the text holds a blank character, the first one:
 //   longer than 220 characters: U+0020 SPACE at column 221, and without it the text decodes
-char* write_reason(char* out, const text_verdict& found, std::uint64_t length, const blank_hint& hint);
+char* write_reason(char* out, const text_verdict& found, std::uint64_t length,
+                   const blank_hint& hint);
 
 // The longest reason without a blank character's words.
 inline constexpr std::size_t PROBLEM_TEXT_MAX = 64;

@@ -52,7 +52,9 @@ inline std::size_t decimal_digits(std::uint32_t value) {
     return value < POWERS_OF_TEN[estimate] ? estimate : estimate + 1;
 }
 
-inline void put_pair(char* out, std::uint32_t pair) { std::memcpy(out, &DIGIT_PAIRS[std::size_t{2} * pair], 2); }
+inline void put_pair(char* out, std::uint32_t pair) {
+    std::memcpy(out, &DIGIT_PAIRS[std::size_t{2} * pair], 2);
+}
 
 // value < 10^8 without leading zeros, two digits per step from the last.
 inline char* put_up_to_8_digits(char* out, std::uint32_t value) {
@@ -116,5 +118,6 @@ inline std::int32_t load_int32(const std::uint8_t* p) {
 template <std::size_t N>
 std::string_view field_text(const char (&field)[N]) {
     const void* nul = std::memchr(field, '\0', N);
-    return {field, nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : N};
+    return {field,
+            nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : N};
 }

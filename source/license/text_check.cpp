@@ -3,7 +3,8 @@
 #include "reason_text.h"
 #include "verdict_check.h"
 
-text_verdict check_text(const char* text, std::size_t n, unsigned flags, hv::hv_license_t& license) {
+text_verdict check_text(const char* text, std::size_t n, unsigned flags,
+                        hv::hv_license_t& license) {
     const hv::hv_text_check check = hv::_hvlic_decode_text(text, n, license);
     if (check.verdict != hv::hv_text_verdict::OK)
         return {c_verdict_of(check.verdict), check.position};
@@ -24,7 +25,8 @@ blank_hint find_blank_hint(const char* text, std::size_t n, unsigned flags) {
         char without[hv::HV_LICENSE_TEXT_MAX];
         std::memcpy(without, text, at);
         std::memcpy(without + at, text + at + size, rest - at);
-        hv::hv_license_t license;  // NOLINT(cppcoreguidelines-pro-type-member-init): cleared by the decoder
+        hv::hv_license_t
+            license;  // NOLINT(cppcoreguidelines-pro-type-member-init): cleared by the decoder
         decodes = check_text(without, rest, flags, license).verdict == HVLIC_OK;
     }
     return {blank, decodes};

@@ -127,7 +127,8 @@ TEST(CodecExhaustive, EveryByteOutsideTheAlphabetIsRefusedAtEachPositionOfAGroup
     for (std::size_t i = 0; i < sizeof record; ++i)
         record[i] = static_cast<std::uint8_t>(i * 37 + 11);
     char valid[len];
-    ASSERT_EQ(hv::hv_base64_encode(record, sizeof record, valid, len), static_cast<std::int32_t>(len));
+    ASSERT_EQ(hv::hv_base64_encode(record, sizeof record, valid, len),
+              static_cast<std::int32_t>(len));
 
     for (int c = 0; c < 256; ++c) {
         if (in_alphabet(static_cast<unsigned char>(c)))
@@ -175,7 +176,8 @@ TEST_F(LongestText, EveryByteOutsideTheAlphabetIsRefusedAtTheFirstAndLastPositio
                                            hv::HV_LICENSE_SIZE),
                       -1)
                 << "byte " << c << " at " << pos;
-            EXPECT_EQ(std::memcmp(out, record_.data(), written), 0) << "byte " << c << " at " << pos;
+            EXPECT_EQ(std::memcmp(out, record_.data(), written), 0)
+                << "byte " << c << " at " << pos;
             ASSERT_TRUE(guard_intact(out, written, sizeof out)) << "byte " << c << " at " << pos;
 
             // A NUL ends the C string early, so the record-level routine sees
@@ -186,7 +188,8 @@ TEST_F(LongestText, EveryByteOutsideTheAlphabetIsRefusedAtTheFirstAndLastPositio
             std::memset(&license, GUARD, sizeof license);
             ASSERT_EQ(hv::_hvlic_decode(text.data(), &license), 1) << "byte " << c << " at " << pos;
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(&license);
-            EXPECT_EQ(std::memcmp(bytes, record_.data(), written), 0) << "byte " << c << " at " << pos;
+            EXPECT_EQ(std::memcmp(bytes, record_.data(), written), 0)
+                << "byte " << c << " at " << pos;
             for (std::size_t i = written; i < hv::HV_LICENSE_SIZE; ++i)
                 ASSERT_EQ(bytes[i], 0) << "byte " << c << " at " << pos << ", record byte " << i;
         }

@@ -113,24 +113,51 @@ struct character_name {
 };
 
 constexpr character_name INVISIBLE_CHARACTERS[] = {
-    {0x0009, "CHARACTER TABULATION"}, {0x000B, "LINE TABULATION"}, {0x000C, "FORM FEED"},
-    {0x000D, "CARRIAGE RETURN"}, {0x0020, "SPACE"}, {0x00A0, "NO-BREAK SPACE"},
-    {0x00AD, "SOFT HYPHEN"}, {0x1680, "OGHAM SPACE MARK"}, {0x180E, "MONGOLIAN VOWEL SEPARATOR"},
-    {0x2000, "EN QUAD"}, {0x2001, "EM QUAD"}, {0x2002, "EN SPACE"}, {0x2003, "EM SPACE"},
-    {0x2004, "THREE-PER-EM SPACE"}, {0x2005, "FOUR-PER-EM SPACE"}, {0x2006, "SIX-PER-EM SPACE"},
-    {0x2007, "FIGURE SPACE"}, {0x2008, "PUNCTUATION SPACE"}, {0x2009, "THIN SPACE"},
-    {0x200A, "HAIR SPACE"}, {0x200B, "ZERO WIDTH SPACE"}, {0x200C, "ZERO WIDTH NON-JOINER"},
-    {0x200D, "ZERO WIDTH JOINER"}, {0x200E, "LEFT-TO-RIGHT MARK"}, {0x200F, "RIGHT-TO-LEFT MARK"},
-    {0x2028, "LINE SEPARATOR"}, {0x2029, "PARAGRAPH SEPARATOR"},
-    {0x202A, "LEFT-TO-RIGHT EMBEDDING"}, {0x202B, "RIGHT-TO-LEFT EMBEDDING"},
-    {0x202C, "POP DIRECTIONAL FORMATTING"}, {0x202D, "LEFT-TO-RIGHT OVERRIDE"},
-    {0x202E, "RIGHT-TO-LEFT OVERRIDE"}, {0x202F, "NARROW NO-BREAK SPACE"},
-    {0x205F, "MEDIUM MATHEMATICAL SPACE"}, {0x2060, "WORD JOINER"},
-    {0x2061, "FUNCTION APPLICATION"}, {0x2062, "INVISIBLE TIMES"},
-    {0x2063, "INVISIBLE SEPARATOR"}, {0x2064, "INVISIBLE PLUS"},
-    {0x2066, "LEFT-TO-RIGHT ISOLATE"}, {0x2067, "RIGHT-TO-LEFT ISOLATE"},
-    {0x2068, "FIRST STRONG ISOLATE"}, {0x2069, "POP DIRECTIONAL ISOLATE"},
-    {0x3000, "IDEOGRAPHIC SPACE"}, {0xFEFF, "ZERO WIDTH NO-BREAK SPACE (byte order mark)"},
+    {0x0009, "CHARACTER TABULATION"},
+    {0x000B, "LINE TABULATION"},
+    {0x000C, "FORM FEED"},
+    {0x000D, "CARRIAGE RETURN"},
+    {0x0020, "SPACE"},
+    {0x00A0, "NO-BREAK SPACE"},
+    {0x00AD, "SOFT HYPHEN"},
+    {0x1680, "OGHAM SPACE MARK"},
+    {0x180E, "MONGOLIAN VOWEL SEPARATOR"},
+    {0x2000, "EN QUAD"},
+    {0x2001, "EM QUAD"},
+    {0x2002, "EN SPACE"},
+    {0x2003, "EM SPACE"},
+    {0x2004, "THREE-PER-EM SPACE"},
+    {0x2005, "FOUR-PER-EM SPACE"},
+    {0x2006, "SIX-PER-EM SPACE"},
+    {0x2007, "FIGURE SPACE"},
+    {0x2008, "PUNCTUATION SPACE"},
+    {0x2009, "THIN SPACE"},
+    {0x200A, "HAIR SPACE"},
+    {0x200B, "ZERO WIDTH SPACE"},
+    {0x200C, "ZERO WIDTH NON-JOINER"},
+    {0x200D, "ZERO WIDTH JOINER"},
+    {0x200E, "LEFT-TO-RIGHT MARK"},
+    {0x200F, "RIGHT-TO-LEFT MARK"},
+    {0x2028, "LINE SEPARATOR"},
+    {0x2029, "PARAGRAPH SEPARATOR"},
+    {0x202A, "LEFT-TO-RIGHT EMBEDDING"},
+    {0x202B, "RIGHT-TO-LEFT EMBEDDING"},
+    {0x202C, "POP DIRECTIONAL FORMATTING"},
+    {0x202D, "LEFT-TO-RIGHT OVERRIDE"},
+    {0x202E, "RIGHT-TO-LEFT OVERRIDE"},
+    {0x202F, "NARROW NO-BREAK SPACE"},
+    {0x205F, "MEDIUM MATHEMATICAL SPACE"},
+    {0x2060, "WORD JOINER"},
+    {0x2061, "FUNCTION APPLICATION"},
+    {0x2062, "INVISIBLE TIMES"},
+    {0x2063, "INVISIBLE SEPARATOR"},
+    {0x2064, "INVISIBLE PLUS"},
+    {0x2066, "LEFT-TO-RIGHT ISOLATE"},
+    {0x2067, "RIGHT-TO-LEFT ISOLATE"},
+    {0x2068, "FIRST STRONG ISOLATE"},
+    {0x2069, "POP DIRECTIONAL ISOLATE"},
+    {0x3000, "IDEOGRAPHIC SPACE"},
+    {0xFEFF, "ZERO WIDTH NO-BREAK SPACE (byte order mark)"},
 };
 
 PAGE_SMALL const char* invisible_name(std::uint32_t code_point) {
@@ -147,7 +174,8 @@ PAGE_SMALL const char* invisible_name(std::uint32_t code_point) {
 PAGE_SMALL bool is_blank(std::uint32_t code_point) {
     return code_point <= 0x20 || code_point == 0xA0 || code_point == 0x1680 ||
            (code_point >= 0x2000 && code_point <= 0x200A) || code_point == 0x2028 ||
-           code_point == 0x2029 || code_point == 0x202F || code_point == 0x205F || code_point == 0x3000;
+           code_point == 0x2029 || code_point == 0x202F || code_point == 0x205F ||
+           code_point == 0x3000;
 }
 
 PAGE_SMALL bool in_alphabet(unsigned char c) {
@@ -191,8 +219,8 @@ constexpr record_field RECORD_FIELDS[] = {
      sizeof(hv::hv_license_t::available_unit)},
     {"start_time", offsetof(hv::hv_license_t, start_time), sizeof(hv::hv_license_t::start_time)},
     {"end_time", offsetof(hv::hv_license_t, end_time), sizeof(hv::hv_license_t::end_time)},
-    {"package_key", offsetof(hv::hv_license_t, package_key),
-     sizeof(hv::hv_license_t::package_key), true},
+    {"package_key", offsetof(hv::hv_license_t, package_key), sizeof(hv::hv_license_t::package_key),
+     true},
 };
 
 // Invisible characters named one by one; past that many kinds, "; ..." says
@@ -227,8 +255,8 @@ extern "C" {
 
 // Notes on one line of `length` bytes, all held in text (length at most
 // 65535).
-MODULE_EXPORT(page_line_notes) PAGE_SMALL
-void page_line_notes(const unsigned char* text, std::size_t length, page_notes* out) {
+MODULE_EXPORT(page_line_notes)
+PAGE_SMALL void page_line_notes(const unsigned char* text, std::size_t length, page_notes* out) {
     *out = {};
     char kept[HVLIC_TEXT_MAX];
     std::size_t kept_length = 0;
@@ -296,7 +324,8 @@ void page_line_notes(const unsigned char* text, std::size_t length, page_notes* 
         // A text field whose NUL the text reaches is whole.
         for (const record_field& field : RECORD_FIELDS)
             if (field.offset < reached && reached < field.offset + field.size &&
-                !(field.text && std::memchr(record.bytes + field.offset, 0, reached - field.offset)))
+                !(field.text &&
+                  std::memchr(record.bytes + field.offset, 0, reached - field.offset)))
                 p = put_text(p, field.name);
         *p++ = '\0';
         const char* separator = "";

@@ -30,7 +30,7 @@ std::uint8_t hints_of(std::string_view reason) {
 
 // One line as the page keeps it.
 struct walk_line {
-    double offset;  // of its first byte in the whole input (exact below 2^53)
+    double offset;         // of its first byte in the whole input (exact below 2^53)
     std::uint32_t length;  // bytes without the LF and a dropped CR, at most 2^32 - 1
     std::uint8_t verdict;  // hvlic_verdict
     std::uint8_t hints;
@@ -49,9 +49,9 @@ void walk_lines_of_items(const hvlic_walk_item* item, std::size_t count, walk_li
     for (std::size_t k = 0; k < count; ++k) {
         const hvlic_walk_item& from = item[k];
         line[k] = walk_line{static_cast<double>(from.offset),
-                           from.length > UINT32_MAX ? UINT32_MAX
-                                                    : static_cast<std::uint32_t>(from.length),
-                           static_cast<std::uint8_t>(from.verdict), hints_of(from.reason), 0};
+                            from.length > UINT32_MAX ? UINT32_MAX
+                                                     : static_cast<std::uint32_t>(from.length),
+                            static_cast<std::uint8_t>(from.verdict), hints_of(from.reason), 0};
     }
 }
 
