@@ -225,6 +225,54 @@ HVLIC_API void hvlic_walk_counts(const hvlic_walk *walk, hvlic_walk_totals *coun
  * any, and for a null walk. Valid until the walk's next call. */
 HVLIC_API const char *hvlic_walk_reason(const hvlic_walk *walk);
 
+/* Since 1.2 (version node HVLIC_1.2) ------------------------------------- */
+
+#define HVLIC_TEXT_WORDS 8u /* flag: the reason speaks of one text, not a line ("empty text") */
+
+/* What a reason's words say of the first blank or invisible character in a
+ * text, as data: code_point 0 (and every other member 0) when there is none. */
+typedef struct hvlic_finding {
+    uint32_t code_point; /* the character, e.g. 0x200B; 0x0A for a trailing LF */
+    uint32_t column;     /* of its first byte, counting bytes from 1 */
+    uint32_t size;       /* its bytes in the text (a CR LF line end: 2) */
+    uint32_t flags;      /* HVLIC_FINDING_* */
+} hvlic_finding;
+
+#define HVLIC_FINDING_DECODES_WITHOUT 1u /* the text without it decodes under the same flags */
+#define HVLIC_FINDING_UTF16           2u /* NUL bytes in the pattern of UTF-16 text */
+
+/* hvlic_check, and the finding behind its words in *finding (may be null).
+ * flags: HVLIC_STRICT, HVLIC_TEXT_WORDS. HVLIC_INVALID_ARGUMENT, touching
+ * nothing, as hvlic_check. */
+HVLIC_API hvlic_verdict hvlic_inspect(const char *text, size_t length, unsigned flags,
+                                      hvlic_record *record, size_t *position,
+                                      hvlic_finding *finding, char *reason, size_t capacity);
+
+/* The name of a blank or invisible character that the library knows (the
+ * ones a reason names and the others that a reader may want shown by
+ * value), as Unicode names it ("ZERO WIDTH SPACE"); null for any other. */
+HVLIC_API const char *hvlic_character_name(uint32_t code_point);
+
+/* The output line of one whole text in walk format HVLIC_WALK_JSONL or
+ * HVLIC_WALK_CSV, as hvlic-batch writes a line holding it (its line end
+ * included), but with the text taken whole: an LF in it is a character, not
+ * a line end. flags: HVLIC_STRICT, HVLIC_TEXT_WORDS.
+ *
+ * Returns the line's length without a NUL; writes the line and a NUL only
+ * when out is not null and the length is less than capacity (so a null out
+ * asks for the length). HVLIC_WALK_LINE_MAX always suffices. Returns 0 for a
+ * null text with a non-zero length, an unknown format or an unknown flag. */
+HVLIC_API size_t hvlic_line(const char *text, size_t length, unsigned flags, int format, char *out,
+                            size_t capacity);
+
+/* Walk format: one hvlic_walk_entry per line, the item and its finding. */
+#define HVLIC_WALK_ENTRIES 3
+
+typedef struct hvlic_walk_entry {
+    hvlic_walk_item item;
+    hvlic_finding finding; /* of a refused line; all zeros for a decoded one */
+} hvlic_walk_entry;
+
 #ifdef __cplusplus
 }
 #endif
