@@ -30,8 +30,9 @@ def main():
             subprocess.run([programs[name], *arguments], stdout=subprocess.DEVNULL, check=False)
             wall = time.perf_counter() - start
             after = resource.getrusage(resource.RUSAGE_CHILDREN)
-            times[name].append((after.ru_utime - before.ru_utime,
-                                after.ru_stime - before.ru_stime, wall))
+            times[name].append(
+                (after.ru_utime - before.ru_utime, after.ru_stime - before.ru_stime, wall)
+            )
     median = {}
     for name, samples in times.items():
         median[name] = {
@@ -41,10 +42,17 @@ def main():
             "best": min(s[2] for s in samples),
         }
         m = median[name]
-        print(f"{name}: user {m['user'] * 1000:.0f} ms, CPU {m['cpu'] * 1000:.0f} ms, "
-              f"wall {m['wall'] * 1000:.0f} ms (best {m['best'] * 1000:.0f} ms)")
-    print("new / base: " + ", ".join(f"{key} {median['new'][key] / median['base'][key]:.3f}"
-                                     for key in ("user", "cpu", "wall", "best")))
+        print(
+            f"{name}: user {m['user'] * 1000:.0f} ms, CPU {m['cpu'] * 1000:.0f} ms, "
+            f"wall {m['wall'] * 1000:.0f} ms (best {m['best'] * 1000:.0f} ms)"
+        )
+    print(
+        "new / base: "
+        + ", ".join(
+            f"{key} {median['new'][key] / median['base'][key]:.3f}"
+            for key in ("user", "cpu", "wall", "best")
+        )
+    )
 
 
 if __name__ == "__main__":

@@ -48,9 +48,13 @@ def timed(command, env=None):
     CPU time, which stands for the process's."""
     with tempfile.NamedTemporaryFile() as report:
         began = time.perf_counter()
-        run = subprocess.run(["/usr/bin/time", "-f", "%M %U", "-o", report.name, *command],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env,
-                             check=False)
+        run = subprocess.run(
+            ["/usr/bin/time", "-f", "%M %U", "-o", report.name, *command],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE,
+            env=env,
+            check=False,
+        )
         took = (time.perf_counter() - began) * 1000
         rss, user = Path(report.name).read_text().split()[-2:]
     user_ms, growth = float(user) * 1000, None
@@ -67,12 +71,22 @@ with tempfile.TemporaryDirectory() as folder:
     licenses = Path(folder, "licenses.txt")
     options = ["--typical"] if shape == "typical" else []
     with licenses.open("wb") as out:
-        subprocess.run([sys.executable, str(root / "bench/make_licenses.py"), *options,
-                        str(max(count, count_decode))], stdout=out, check=True)
+        subprocess.run(
+            [
+                sys.executable,
+                str(root / "bench/make_licenses.py"),
+                *options,
+                str(max(count, count_decode)),
+            ],
+            stdout=out,
+            check=True,
+        )
     if count < count_decode:
         raise SystemExit("COUNT must not be below COUNT_DECODE")
-    subprocess.run(["node", str(root / "bench/js_decode.mjs"), str(package), str(licenses),
-                    str(count_decode)], check=True)
+    subprocess.run(
+        ["node", str(root / "bench/js_decode.mjs"), str(package), str(licenses), str(count_decode)],
+        check=True,
+    )
 
     node = ["node", str(root / "bench/js_jsonl.mjs"), str(package), str(licenses)]
     streams = ["node", str(root / "bench/js_stream.mjs"), str(package), str(licenses)]
@@ -93,17 +107,25 @@ with tempfile.TemporaryDirectory() as folder:
     results = {name: [] for name in commands}
     for round_ in range(rounds):
         names = list(commands)
-        for name in names[round_ % len(names):] + names[:round_ % len(names)]:
+        for name in names[round_ % len(names) :] + names[: round_ % len(names)]:
             results[name].append(timed(*commands[name]))
 
     size = licenses.stat().st_size
-print(f"{count} {shape} license texts ({size} bytes), medians of {rounds} rounds; "
-      f"load average {os.getloadavg()[0]:.1f}")
-medians = {name: [statistics.median(run[k] for run in runs) if runs[0][k] is not None else None
-                  for k in range(4)]
-           for name, runs in results.items()}
-print(f"  {'':36} {'wall':>8}    {'/ batch':>7}  {'user CPU':>8}    {'/ batch':>7}  "
-      f"{'peak RSS':>9}  {'RSS growth':>10}")
+print(
+    f"{count} {shape} license texts ({size} bytes), medians of {rounds} rounds; "
+    f"load average {os.getloadavg()[0]:.1f}"
+)
+medians = {
+    name: [
+        statistics.median(run[k] for run in runs) if runs[0][k] is not None else None
+        for k in range(4)
+    ]
+    for name, runs in results.items()
+}
+print(
+    f"  {'':36} {'wall':>8}    {'/ batch':>7}  {'user CPU':>8}    {'/ batch':>7}  "
+    f"{'peak RSS':>9}  {'RSS growth':>10}"
+)
 for name, (took, user, rss, growth) in medians.items():
     form = "csv" if "csv" in name else "jsonl"  # the copy is held to jsonl
     batch_took, batch_user = medians[f"hvlic-batch --format={form}"][:2]
@@ -111,5 +133,7 @@ for name, (took, user, rss, growth) in medians.items():
     # A small smoke run can leave hvlic-batch below the clock's tick.
     user_ratio = f"{user / batch_user:5.2f} x" if batch_user > 0 else "    - x"
     took_ratio = f"{took / batch_took:5.2f} x" if batch_took > 0 else "    - x"
-    print(f"  {name:36} {took:8.0f} ms  {took_ratio}  {user:8.0f} ms  "
-          f"{user_ratio}  {rss / 1024:7.1f} MiB  {grown}")
+    print(
+        f"  {name:36} {took:8.0f} ms  {took_ratio}  {user:8.0f} ms  "
+        f"{user_ratio}  {rss / 1024:7.1f} MiB  {grown}"
+    )

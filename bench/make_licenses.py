@@ -50,8 +50,13 @@ def typical_numbers(rng, n):
     for _ in range(n):
         start = rng.randint(1577836800, 2208988800)
         small += struct.pack("<BB", rng.randrange(10), rng.randrange(4))
-        numbers += struct.pack("<iiQQ", rng.randrange(10000), rng.randrange(10000), start,
-                               start + rng.randint(86400, 5 * 365 * 86400))
+        numbers += struct.pack(
+            "<iiQQ",
+            rng.randrange(10000),
+            rng.randrange(10000),
+            start,
+            start + rng.randint(86400, 5 * 365 * 86400),
+        )
     return bytes(small), bytes(numbers)
 
 
@@ -76,11 +81,19 @@ def main():
         else:
             small, numbers = rng.randbytes(2 * n), rng.randbytes(24 * n)
         records = b"".join(
-            b"".join((opaque[64 * i:64 * i + 64], small[2 * i:2 * i + 2], sn,
-                      numbers[24 * i:24 * i + 24], key))
-            for i, sn, key in zip(range(n), rng.choices(sns, k=n), rng.choices(keys, k=n)))
+            b"".join(
+                (
+                    opaque[64 * i : 64 * i + 64],
+                    small[2 * i : 2 * i + 2],
+                    sn,
+                    numbers[24 * i : 24 * i + 24],
+                    key,
+                )
+            )
+            for i, sn, key in zip(range(n), rng.choices(sns, k=n), rng.choices(keys, k=n))
+        )
         text = base64.b64encode(records)
-        out.write(b"".join(text[k:k + 220] + b"\n" for k in range(0, len(text), 220)))
+        out.write(b"".join(text[k : k + 220] + b"\n" for k in range(0, len(text), 220)))
 
 
 if __name__ == "__main__":

@@ -26,7 +26,8 @@ ROOT = Path(__file__).resolve().parent.parent
 BUILD = Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build/default")
 os.environ.setdefault("HVLIC_LIBRARY", str(BUILD / "libhvlic.so.1"))
 os.environ["PYTHONPATH"] = os.pathsep.join(
-    [str(ROOT / "bindings/python")] + os.environ.get("PYTHONPATH", "").split(os.pathsep))
+    [str(ROOT / "bindings/python")] + os.environ.get("PYTHONPATH", "").split(os.pathsep)
+)
 sys.path.insert(0, str(ROOT / "bindings/python"))
 import hvlic.dask  # noqa: E402
 
@@ -38,25 +39,56 @@ BATCH = str(BUILD / "hvlic-batch")
 
 def start(directory, processes, name, *arguments):
     with open(os.path.join(directory, f"{name}.log"), "wb") as log:
-        processes.append(subprocess.Popen(["dask", *arguments], stdin=subprocess.DEVNULL,
-                                          stdout=log, stderr=subprocess.STDOUT,
-                                          start_new_session=True))
+        processes.append(
+            subprocess.Popen(
+                ["dask", *arguments],
+                stdin=subprocess.DEVNULL,
+                stdout=log,
+                stderr=subprocess.STDOUT,
+                start_new_session=True,
+            )
+        )
 
 
 def cluster(directory, processes):
     """Starts the scheduler and two workers; returns the scheduler file."""
     scheduler_file = os.path.join(directory, "scheduler.json")
-    start(directory, processes, "scheduler", "scheduler", "--host", "127.0.0.1", "--port", "0",
-          "--no-dashboard", "--no-show", "--scheduler-file", scheduler_file)
+    start(
+        directory,
+        processes,
+        "scheduler",
+        "scheduler",
+        "--host",
+        "127.0.0.1",
+        "--port",
+        "0",
+        "--no-dashboard",
+        "--no-show",
+        "--scheduler-file",
+        scheduler_file,
+    )
     deadline = time.monotonic() + 120
     while not os.path.exists(scheduler_file) or not os.path.getsize(scheduler_file):
         if time.monotonic() > deadline or processes[0].poll() is not None:
             sys.exit("python_dask.py: the scheduler did not start")
         time.sleep(0.1)
     for name in ("w1", "w2"):
-        start(directory, processes, name, "worker", "--scheduler-file", scheduler_file,
-              "--host", "127.0.0.1", "--nthreads", "1", "--no-nanny", "--no-dashboard",
-              "--local-directory", os.path.join(directory, name))
+        start(
+            directory,
+            processes,
+            name,
+            "worker",
+            "--scheduler-file",
+            scheduler_file,
+            "--host",
+            "127.0.0.1",
+            "--nthreads",
+            "1",
+            "--no-nanny",
+            "--no-dashboard",
+            "--local-directory",
+            os.path.join(directory, name),
+        )
     return scheduler_file
 
 
@@ -82,9 +114,11 @@ def main():
     processes = []
     with tempfile.TemporaryDirectory() as directory:
         try:
-            made = subprocess.run([sys.executable, str(ROOT / "bench/make_licenses.py"),
-                                   "--typical", str(COUNT)], capture_output=True,
-                                  check=True).stdout.splitlines(keepends=True)
+            made = subprocess.run(
+                [sys.executable, str(ROOT / "bench/make_licenses.py"), "--typical", str(COUNT)],
+                capture_output=True,
+                check=True,
+            ).stdout.splitlines(keepends=True)
             paths = []
             for index in range(FILES):
                 path = os.path.join(directory, f"inventory-{index}.txt")
@@ -101,8 +135,10 @@ def main():
                 elapsed, written = run_dask(paths, out)
                 times["hvlic.dask.jsonl"].append(elapsed)
                 if round_ == 0:
-                    joined = b"".join(Path(p).read_bytes() for p in sorted(
-                        written, key=lambda p: int(Path(p).stem)))
+                    joined = b"".join(
+                        Path(p).read_bytes()
+                        for p in sorted(written, key=lambda p: int(Path(p).stem))
+                    )
                     if joined != Path(expected).read_bytes():
                         sys.exit("python_dask.py: the files written differ from hvlic-batch's")
                 for path in written:
@@ -117,10 +153,14 @@ def main():
                 process.wait()
     median = {name: statistics.median(values) for name, values in times.items()}
     for name, values in times.items():
-        print(f"{name:17} median {median[name] * 1e3:8.1f} ms wall "
-              f"({', '.join(f'{v * 1e3:.0f}' for v in values)})")
-    print(f"{COUNT} lines in {FILES} files, two workers of one thread; "
-          f"hvlic.dask.jsonl / hvlic-batch: {median['hvlic.dask.jsonl'] / median['hvlic-batch']:.2f}")
+        print(
+            f"{name:17} median {median[name] * 1e3:8.1f} ms wall "
+            f"({', '.join(f'{v * 1e3:.0f}' for v in values)})"
+        )
+    print(
+        f"{COUNT} lines in {FILES} files, two workers of one thread; "
+        f"hvlic.dask.jsonl / hvlic-batch: {median['hvlic.dask.jsonl'] / median['hvlic-batch']:.2f}"
+    )
     print(f"load average {os.getloadavg()[0]:.1f}")
 
 

@@ -37,13 +37,26 @@ def by_hand(text):
     record = base64.b64decode(text, validate=True)
     if len(record) != 165:
         raise ValueError("not a license")
-    category, type_, sn, resource_unit, available_unit, start_time, end_time, key = \
-        RECORD.unpack_from(record)
-    return {"category": category, "type": type_,
-            "sn": sn.split(b"\0", 1)[0].decode("utf-8", "surrogateescape"),
-            "resource_unit": resource_unit, "available_unit": available_unit,
-            "start_time": start_time, "end_time": end_time,
-            "package_key": key.split(b"\0", 1)[0].decode("utf-8", "surrogateescape")}
+    (
+        category,
+        type_,
+        sn,
+        resource_unit,
+        available_unit,
+        start_time,
+        end_time,
+        key,
+    ) = RECORD.unpack_from(record)
+    return {
+        "category": category,
+        "type": type_,
+        "sn": sn.split(b"\0", 1)[0].decode("utf-8", "surrogateescape"),
+        "resource_unit": resource_unit,
+        "available_unit": available_unit,
+        "start_time": start_time,
+        "end_time": end_time,
+        "package_key": key.split(b"\0", 1)[0].decode("utf-8", "surrogateescape"),
+    }
 
 
 def cpu_time(decoder, texts):
@@ -58,8 +71,11 @@ def cpu_time(decoder, texts):
 
 
 def main():
-    made = subprocess.run([sys.executable, str(ROOT / "bench/make_licenses.py"), "--typical",
-                           str(COUNT)], capture_output=True, check=True).stdout
+    made = subprocess.run(
+        [sys.executable, str(ROOT / "bench/make_licenses.py"), "--typical", str(COUNT)],
+        capture_output=True,
+        check=True,
+    ).stdout
     texts = made.decode("ascii").split()
     for text in texts[:: max(1, COUNT // 1000)]:
         if hvlic.decode(text).as_dict() != by_hand(text):
@@ -69,12 +85,16 @@ def main():
         times["hvlic.decode"].append(cpu_time(hvlic.decode, texts))
         times["by hand"].append(cpu_time(by_hand, texts))
     for name, values in times.items():
-        print(f"{name:13} median {statistics.median(values) * 1e3:7.1f} ms CPU "
-              f"({', '.join(f'{v * 1e3:.0f}' for v in values)})")
+        print(
+            f"{name:13} median {statistics.median(values) * 1e3:7.1f} ms CPU "
+            f"({', '.join(f'{v * 1e3:.0f}' for v in values)})"
+        )
     ratios = [a / b for a, b in zip(times["hvlic.decode"], times["by hand"])]
-    print(f"{COUNT} texts, Python {sys.version.split()[0]}; hvlic.decode / by hand: "
-          f"{statistics.median(times['hvlic.decode']) / statistics.median(times['by hand']):.2f}"
-          f" (per round: {', '.join(f'{r:.2f}' for r in ratios)})")
+    print(
+        f"{COUNT} texts, Python {sys.version.split()[0]}; hvlic.decode / by hand: "
+        f"{statistics.median(times['hvlic.decode']) / statistics.median(times['by hand']):.2f}"
+        f" (per round: {', '.join(f'{r:.2f}' for r in ratios)})"
+    )
     print(f"load average {os.getloadavg()[0]:.1f}")
 
 

@@ -51,13 +51,26 @@ def by_hand(line):
         return {"error": str(error)}
     if len(record) != 165:
         return {"error": "not a license"}
-    category, type_, sn, resource_unit, available_unit, start_time, end_time, key = \
-        RECORD.unpack_from(record)
-    return {"category": category, "type": type_,
-            "sn": sn.split(b"\0", 1)[0].decode("utf-8", "surrogateescape"),
-            "resource_unit": resource_unit, "available_unit": available_unit,
-            "start_time": start_time, "end_time": end_time,
-            "package_key": key.split(b"\0", 1)[0].decode("utf-8", "surrogateescape")}
+    (
+        category,
+        type_,
+        sn,
+        resource_unit,
+        available_unit,
+        start_time,
+        end_time,
+        key,
+    ) = RECORD.unpack_from(record)
+    return {
+        "category": category,
+        "type": type_,
+        "sn": sn.split(b"\0", 1)[0].decode("utf-8", "surrogateescape"),
+        "resource_unit": resource_unit,
+        "available_unit": available_unit,
+        "start_time": start_time,
+        "end_time": end_time,
+        "package_key": key.split(b"\0", 1)[0].decode("utf-8", "surrogateescape"),
+    }
 
 
 def batch_user_time(path):
@@ -114,8 +127,9 @@ def check(path, data):
     step = max(1, COUNT // 1000)
     with open(path, "rb") as file:
         for number, (item, line) in enumerate(zip(hvlic.read(path), file), 1):
-            if number % step == 0 and (item.number != number or
-                                       item.license.as_dict() != by_hand(line)):
+            if number % step == 0 and (
+                item.number != number or item.license.as_dict() != by_hand(line)
+            ):
                 sys.exit(f"python_walk.py: the readers disagree on line {number}")
 
 
@@ -123,12 +137,20 @@ def main():
     with tempfile.TemporaryDirectory() as directory:
         path = os.path.join(directory, "inventory.txt")
         with open(path, "wb") as file:
-            subprocess.run([sys.executable, str(ROOT / "bench/make_licenses.py"), "--typical",
-                            str(COUNT)], stdout=file, check=True)
+            subprocess.run(
+                [sys.executable, str(ROOT / "bench/make_licenses.py"), "--typical", str(COUNT)],
+                stdout=file,
+                check=True,
+            )
         data = Path(path).read_bytes()
         check(path, data)
-        times = {"hvlic-batch": [], "hvlic.jsonl": [], "hvlic.read": [], "read + field": [],
-                 "by hand": []}
+        times = {
+            "hvlic-batch": [],
+            "hvlic.jsonl": [],
+            "hvlic.read": [],
+            "read + field": [],
+            "by hand": [],
+        }
         for _ in range(REPS):
             times["hvlic-batch"].append(batch_user_time(path))
             times["hvlic.jsonl"].append(jsonl_user_time(data))
@@ -137,13 +159,19 @@ def main():
             times["by hand"].append(loop_time(with_hand, path))
     median = {name: statistics.median(values) for name, values in times.items()}
     for name, values in times.items():
-        print(f"{name:12} median {median[name] * 1e3:8.1f} ms CPU "
-              f"({', '.join(f'{v * 1e3:.0f}' for v in values)})")
+        print(
+            f"{name:12} median {median[name] * 1e3:8.1f} ms CPU "
+            f"({', '.join(f'{v * 1e3:.0f}' for v in values)})"
+        )
     print(f"{COUNT} lines, {len(data)} bytes, Python {sys.version.split()[0]}")
-    print(f"hvlic.jsonl / hvlic-batch (user CPU): "
-          f"{median['hvlic.jsonl'] / median['hvlic-batch']:.2f}")
-    print(f"hvlic.read / by hand (CPU): {median['hvlic.read'] / median['by hand']:.2f}; "
-          f"reading end_time too: {median['read + field'] / median['by hand']:.2f}")
+    print(
+        f"hvlic.jsonl / hvlic-batch (user CPU): "
+        f"{median['hvlic.jsonl'] / median['hvlic-batch']:.2f}"
+    )
+    print(
+        f"hvlic.read / by hand (CPU): {median['hvlic.read'] / median['by hand']:.2f}; "
+        f"reading end_time too: {median['read + field'] / median['by hand']:.2f}"
+    )
     print(f"load average {os.getloadavg()[0]:.1f}")
 
 

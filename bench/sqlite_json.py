@@ -31,16 +31,20 @@ QUERIES = {
 
 
 def main():
-    made = subprocess.run([sys.executable, str(ROOT / "bench/make_licenses.py"), "--typical",
-                           str(COUNT)], capture_output=True, check=True).stdout
+    made = subprocess.run(
+        [sys.executable, str(ROOT / "bench/make_licenses.py"), "--typical", str(COUNT)],
+        capture_output=True,
+        check=True,
+    ).stdout
     db = sqlite3.connect(":memory:")
     db.enable_load_extension(True)
     db.load_extension(str(BUILD / "sqlite/hvlic.so"))
     db.execute("CREATE TABLE t(license TEXT)")
     db.executemany("INSERT INTO t VALUES (?)", ((line,) for line in made.decode().split()))
     db.commit()
-    refused, = db.execute("SELECT count(*) FROM t, hvlic(t.license) WHERE error IS NOT NULL") \
-        .fetchone()
+    (refused,) = db.execute(
+        "SELECT count(*) FROM t, hvlic(t.license) WHERE error IS NOT NULL"
+    ).fetchone()
     if refused:
         sys.exit(f"sqlite_json.py: {refused} texts refused")
     times = {name: [] for name in QUERIES}
@@ -50,8 +54,10 @@ def main():
             db.execute(query).fetchone()
             times[name].append(time.process_time() - start)
     for name, values in times.items():
-        print(f"{name:12} median {statistics.median(values) * 1e3:7.1f} ms CPU "
-              f"({', '.join(f'{v * 1e3:.0f}' for v in values)})")
+        print(
+            f"{name:12} median {statistics.median(values) * 1e3:7.1f} ms CPU "
+            f"({', '.join(f'{v * 1e3:.0f}' for v in values)})"
+        )
     ratio = statistics.median(times["hvlic_json"]) / statistics.median(times["json_object"])
     print(f"{COUNT} rows, SQLite {sqlite3.sqlite_version}; hvlic_json / json_object: {ratio:.2f}")
     print(f"load average {os.getloadavg()[0]:.1f}")

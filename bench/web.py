@@ -42,8 +42,12 @@ reps = int(os.environ.get("REPS", "5"))
 shape = os.environ.get("SHAPE", "typical")
 
 options = [] if shape == "random" else ["--typical"]
-text = subprocess.run([sys.executable, str(root / "bench/make_licenses.py"), *options, str(count)],
-                      capture_output=True, text=True, check=True).stdout
+text = subprocess.run(
+    [sys.executable, str(root / "bench/make_licenses.py"), *options, str(count)],
+    capture_output=True,
+    text=True,
+    check=True,
+).stdout
 
 PASTE = """
 const [text, done] = arguments;
@@ -114,6 +118,7 @@ def run_file(driver, block, repeats):
             while sampling[0]:
                 peak[0] = max([peak[0], *renderers().values()])
                 time.sleep(0.1)
+
         watcher = threading.Thread(target=sample)
         watcher.start()
         driver.execute_script(OPEN)
@@ -122,8 +127,12 @@ def run_file(driver, block, repeats):
         sampling[0] = False
         watcher.join()
         began = time.monotonic()
-        subprocess.run(["node", str(root / "bench/js_stream.mjs"), str(package), str(path)],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        subprocess.run(
+            ["node", str(root / "bench/js_stream.mjs"), str(package), str(path)],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            check=True,
+        )
         node = time.monotonic() - began
         return path.stat().st_size, took, peak[0], node, status
 
@@ -145,11 +154,17 @@ try:
 finally:
     driver.quit()
 
-print(f"hvlic.html ({page.stat().st_size} bytes), Chromium {version} headless, "
-      f"{count} {shape} license texts ({len(text)} bytes), JSON Lines shown {size} characters")
-print(f"paste to full JSON Lines: median {statistics.median(times):.0f} ms, "
-      f"min {min(times):.0f} ms, max {max(times):.0f} ms ({reps} runs)")
+print(
+    f"hvlic.html ({page.stat().st_size} bytes), Chromium {version} headless, "
+    f"{count} {shape} license texts ({len(text)} bytes), JSON Lines shown {size} characters"
+)
+print(
+    f"paste to full JSON Lines: median {statistics.median(times):.0f} ms, "
+    f"min {min(times):.0f} ms, max {max(times):.0f} ms ({reps} runs)"
+)
 for size, took, peak, node, status in file_runs:
-    print(f"file of {size} bytes: open to ready {took / 1000:.1f} s, renderer peak "
-          f"{peak / 2**20:.0f} MiB; jsonlStream in Node.js {node:.1f} s "
-          f"(page / Node {took / 1000 / node:.2f}); {status}")
+    print(
+        f"file of {size} bytes: open to ready {took / 1000:.1f} s, renderer peak "
+        f"{peak / 2**20:.0f} MiB; jsonlStream in Node.js {node:.1f} s "
+        f"(page / Node {took / 1000 / node:.2f}); {status}"
+    )

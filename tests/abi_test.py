@@ -32,15 +32,17 @@ ABIDW, ABIDIFF = "/usr/bin/abidw", "/usr/bin/abidiff"
 
 def abi_of(library, out):
     """The ABI of library as the baseline was written, without build paths."""
-    subprocess.run([ABIDW, "--no-corpus-path", "--no-comp-dir-path", "--out-file", out, library],
-                   check=True)
+    subprocess.run(
+        [ABIDW, "--no-corpus-path", "--no-comp-dir-path", "--out-file", out, library], check=True
+    )
     return out
 
 
 def compatible(baseline, current):
     """abidiff's verdict: (True, "") when only additions (or nothing) changed."""
-    done = subprocess.run([ABIDIFF, "--no-added-syms", baseline, current],
-                          capture_output=True, text=True, check=False)
+    done = subprocess.run(
+        [ABIDIFF, "--no-added-syms", baseline, current], capture_output=True, text=True, check=False
+    )
     return done.returncode == 0, done.stdout + done.stderr
 
 
@@ -55,24 +57,53 @@ def plant(path, old, new):
 # (what is planted, [(file, old text, new text)...], must the guard pass it?)
 PLANTS = [
     ("nothing", [], True),
-    ("a struct member's type changed",
-     [("hvlic.h", "int32_t resource_unit;", "int64_t resource_unit;")], False),
-    ("two struct members swapped",
-     [("hvlic.h", "int32_t resource_unit;\n    int32_t available_unit;",
-       "int32_t available_unit;\n    int32_t resource_unit;")], False),
-    ("an enum value changed",
-     [("hvlic.h", "HVLIC_INVALID_ARGUMENT = 5", "HVLIC_INVALID_ARGUMENT = 9")], False),
+    (
+        "a struct member's type changed",
+        [("hvlic.h", "int32_t resource_unit;", "int64_t resource_unit;")],
+        False,
+    ),
+    (
+        "two struct members swapped",
+        [
+            (
+                "hvlic.h",
+                "int32_t resource_unit;\n    int32_t available_unit;",
+                "int32_t available_unit;\n    int32_t resource_unit;",
+            )
+        ],
+        False,
+    ),
+    (
+        "an enum value changed",
+        [("hvlic.h", "HVLIC_INVALID_ARGUMENT = 5", "HVLIC_INVALID_ARGUMENT = 9")],
+        False,
+    ),
     ("a function removed", [("hvlic.map", "hvlic_make;", "")], False),
-    ("a function's parameter changed",
-     [("hvlic.h", "int form, char *out", "long form, char *out"),
-      ("hvlic.cpp", "int form, char* out", "long form, char* out")], False),
-    ("an enum value added",
-     [("hvlic.h", "HVLIC_SHORT = 6", "HVLIC_SHORT = 6,\n    HVLIC_PLANTED = 7")],
-     True),
-    ("a function added in a new version node",
-     [("hvlic.map", "} HVLIC_1.0;", "} HVLIC_1.0;\nHVLIC_9.9 { global: hvlic_planted; } HVLIC_1.1;"),
-      ("hvlic.cpp", "}  // extern \"C\"", "HVLIC_API int hvlic_planted(void) { return 0; }\n}")],
-     True),
+    (
+        "a function's parameter changed",
+        [
+            ("hvlic.h", "int form, char *out", "long form, char *out"),
+            ("hvlic.cpp", "int form, char* out", "long form, char* out"),
+        ],
+        False,
+    ),
+    (
+        "an enum value added",
+        [("hvlic.h", "HVLIC_SHORT = 6", "HVLIC_SHORT = 6,\n    HVLIC_PLANTED = 7")],
+        True,
+    ),
+    (
+        "a function added in a new version node",
+        [
+            (
+                "hvlic.map",
+                "} HVLIC_1.0;",
+                "} HVLIC_1.0;\nHVLIC_9.9 { global: hvlic_planted; } HVLIC_1.1;",
+            ),
+            ("hvlic.cpp", '}  // extern "C"', "HVLIC_API int hvlic_planted(void) { return 0; }\n}"),
+        ],
+        True,
+    ),
 ]
 
 
@@ -81,11 +112,28 @@ def build_copy(source_dir, work, cxx):
     builds it (hidden visibility, the version script, debug info)."""
     sources = sorted(os.path.join(work, f) for f in os.listdir(work) if f.endswith(".cpp"))
     library = os.path.join(work, "libhvlic.so.1")
-    subprocess.run([cxx, "-std=c++20", "-O2", "-g", "-fPIC", "-shared", "-fvisibility=hidden",
-                    "-fno-exceptions", "-fno-rtti", "-DHVLIC_BUILDING_LIBRARY", f"-I{work}",
-                    f"-ffile-prefix-map={work}/=source/license/", "-Wl,-soname,libhvlic.so.1",
-                    f"-Wl,--version-script={os.path.join(work, 'hvlic.map')}", "-o", library,
-                    *sources], check=True)
+    subprocess.run(
+        [
+            cxx,
+            "-std=c++20",
+            "-O2",
+            "-g",
+            "-fPIC",
+            "-shared",
+            "-fvisibility=hidden",
+            "-fno-exceptions",
+            "-fno-rtti",
+            "-DHVLIC_BUILDING_LIBRARY",
+            f"-I{work}",
+            f"-ffile-prefix-map={work}/=source/license/",
+            "-Wl,-soname,libhvlic.so.1",
+            f"-Wl,--version-script={os.path.join(work, 'hvlic.map')}",
+            "-o",
+            library,
+            *sources,
+        ],
+        check=True,
+    )
     return library
 
 
@@ -123,31 +171,52 @@ def old_program_runs(abi_dir, release, library, source_dir, scratch):
         nodes.setdefault(node, []).append(name)
     script, parent = [], ""
     for node in sorted(nodes, key=lambda n: [int(p) for p in n[6:].split(".")]):
-        script.append(f"{node} {{ global: {'; '.join(nodes[node])}; {'' if parent else 'local: *;'} }} {parent};")
+        script.append(
+            f"{node} {{ global: {'; '.join(nodes[node])}; {'' if parent else 'local: *;'} }} {parent};"
+        )
         parent = node
     with open(os.path.join(work, "stand-in.map"), "w", encoding="utf-8") as file:
         file.write("\n".join(script) + "\n")
     with open(os.path.join(work, "stand-in.c"), "w", encoding="utf-8") as file:
         file.write("".join(f"void {name}(void) {{}}\n" for name, _ in symbols))
     stand_in = os.path.join(work, "libhvlic.so.1")
-    subprocess.run(["cc", "-shared", "-fPIC", "-Wl,-soname,libhvlic.so.1",
-                    f"-Wl,--version-script={work}/stand-in.map", "-o", stand_in,
-                    f"{work}/stand-in.c"], check=True)
+    subprocess.run(
+        [
+            "cc",
+            "-shared",
+            "-fPIC",
+            "-Wl,-soname,libhvlic.so.1",
+            f"-Wl,--version-script={work}/stand-in.map",
+            "-o",
+            stand_in,
+            f"{work}/stand-in.c",
+        ],
+        check=True,
+    )
     old = os.path.join(work, "hvlic_show")
-    subprocess.run(["cc", "-std=c99", f"-I{work}/include", "-o", old, example, stand_in], check=True)
+    subprocess.run(
+        ["cc", "-std=c99", f"-I{work}/include", "-o", old, example, stand_in], check=True
+    )
     new = os.path.join(work, "hvlic_show_now")
     subprocess.run(["cc", "-std=c99", f"-I{source_dir}", "-o", new, example, library], check=True)
 
-    versions = subprocess.run(["readelf", "--wide", "-V", old], capture_output=True, text=True,
-                              check=True).stdout
+    versions = subprocess.run(
+        ["readelf", "--wide", "-V", old], capture_output=True, text=True, check=True
+    ).stdout
     asked = set(re.findall(r"Name: (HVLIC_[\d.]+)", versions))
     env = dict(os.environ, LD_LIBRARY_PATH=os.path.dirname(library))
     ran_old = subprocess.run([old, license_file], capture_output=True, env=env, check=False)
     ran_new = subprocess.run([new, license_file], capture_output=True, env=env, check=False)
-    ok = (asked == set(nodes) and ran_old.returncode == 0 and ran_old.stdout
-          and (ran_old.stdout, ran_old.stderr) == (ran_new.stdout, ran_new.stderr))
-    print(("ok   " if ok else "FAIL ") + f"a program built against {release} (asking for "
-          f"{', '.join(sorted(asked))}) runs on {library}")
+    ok = (
+        asked == set(nodes)
+        and ran_old.returncode == 0
+        and ran_old.stdout
+        and (ran_old.stdout, ran_old.stderr) == (ran_new.stdout, ran_new.stderr)
+    )
+    print(
+        ("ok   " if ok else "FAIL ") + f"a program built against {release} (asking for "
+        f"{', '.join(sorted(asked))}) runs on {library}"
+    )
     if not ok:
         print(f"  built then: {ran_old}\n  built now:  {ran_new}")
     return ok
@@ -159,8 +228,11 @@ def main():
         sys.exit(77)
     abi_dir, library, source_dir, cxx = sys.argv[1:5]
     latest = os.path.join(abi_dir, "libhvlic.so.1.abi")
-    earlier = sorted(os.path.join(abi_dir, f) for f in os.listdir(abi_dir)
-                     if re.fullmatch(r"libhvlic\.so\.1-[\d.]+\.abi", f))
+    earlier = sorted(
+        os.path.join(abi_dir, f)
+        for f in os.listdir(abi_dir)
+        if re.fullmatch(r"libhvlic\.so\.1-[\d.]+\.abi", f)
+    )
     assert earlier, f"no earlier release's baseline in {abi_dir}"
     with tempfile.TemporaryDirectory() as scratch:
         ok = guard_catches_planted_changes(latest, source_dir, cxx, scratch)

@@ -26,8 +26,9 @@ def report(routine, message):
 
 def run(args, argv0=HVLIC, stdout=subprocess.PIPE):
     argv, executable = command(HVLIC, args, argv0)
-    result = subprocess.run(argv, executable=executable, stdout=stdout,
-                            stderr=subprocess.PIPE, check=False)
+    result = subprocess.run(
+        argv, executable=executable, stdout=stdout, stderr=subprocess.PIPE, check=False
+    )
     return result.stdout, result.stderr, result.returncode
 
 
@@ -55,8 +56,11 @@ JSON = b"""{
     "package_key": "PKG-ENTERPRISE-7F3A-91C2"
 }
 """
-DECODE_FAILED = (b"error: license decode failure\n",
-                 report("_hvlic_decode", "HALVO base64 decode failure"), 1)
+DECODE_FAILED = (
+    b"error: license decode failure\n",
+    report("_hvlic_decode", "HALVO base64 decode failure"),
+    1,
+)
 
 
 def usage(name):
@@ -71,7 +75,6 @@ CASES = [
     ("three operands", HVLIC, [EXAMPLE, b"2", b"x"], usage(HVLIC.encode())),
     ("name as invoked", "./some dir/hvlic", [], usage(b"./some dir/hvlic")),
     ("empty name", "", [b"a", b"b", b"c", b"d"], usage(b"")),
-
     ("empty text", HVLIC, [b""], DECODE_FAILED),
     ("empty text, form never read", HVLIC, [b"", b"2"], DECODE_FAILED),
     ("dash operand is a text", HVLIC, [b"--help"], DECODE_FAILED),
@@ -79,7 +82,6 @@ CASES = [
     ("224 characters", HVLIC, [EXAMPLE + b"AAAA"], DECODE_FAILED),
     ("padding character", HVLIC, [EXAMPLE[:216] + b"AAA="], DECODE_FAILED),
     ("byte above 127", HVLIC, [b"\xff" + EXAMPLE[1:]], DECODE_FAILED),
-
     ("form absent", HVLIC, [EXAMPLE], ok(PLAIN)),
     ("form 0", HVLIC, [EXAMPLE, b"0"], ok(PLAIN)),
     ("form 1", HVLIC, [EXAMPLE, b"1"], ok(XML)),
@@ -119,19 +121,35 @@ CASES = [
     ("2^32 saturates", HVLIC, [EXAMPLE, b"4294967296"], ok(b"")),
     ("-(2^32 - 2) saturates", HVLIC, [EXAMPLE, b"-4294967294"], ok(b"")),
     ("many digits", HVLIC, [EXAMPLE, b"9" * 40 + b"1"], ok(b"")),
-
     ("four characters", HVLIC, [b"AAAA"], ok(b"0 0  0 0 0 0 \n")),
-    ("88 characters", HVLIC, [license_text(200, 255, b"", 0, 0, 0, 0, b"")[:88]],
-     ok(b"200 255  0 0 0 0 \n")),
-    ("extreme numbers", HVLIC,
-     [license_text(255, 0, b"S" * 32, -1, -2**31, 2**64 - 1, 2**63, b"K" * 43)],
-     ok(b"255 0 " + b"S" * 32 + b" -1 -2147483648 18446744073709551615 9223372036854775808 "
-        + b"K" * 43 + b"\n")),
-    ("text values are raw", HVLIC,
-     [license_text(1, 2, b'<a href="x">&amp;\\', 3, 4, 5, 6, b"\x1b[31mred\xff"), b"2"],
-     ok(b'{\n    "category": 1,\n    "type": 2,\n    "sn": "<a href="x">&amp;\\",\n'
-        b'    "resource_unit": 3,\n    "available_unit": 4,\n    "start_time": 5,\n'
-        b'    "end_time": 6,\n    "package_key": "\x1b[31mred\xff"\n}\n')),
+    (
+        "88 characters",
+        HVLIC,
+        [license_text(200, 255, b"", 0, 0, 0, 0, b"")[:88]],
+        ok(b"200 255  0 0 0 0 \n"),
+    ),
+    (
+        "extreme numbers",
+        HVLIC,
+        [license_text(255, 0, b"S" * 32, -1, -(2**31), 2**64 - 1, 2**63, b"K" * 43)],
+        ok(
+            b"255 0 "
+            + b"S" * 32
+            + b" -1 -2147483648 18446744073709551615 9223372036854775808 "
+            + b"K" * 43
+            + b"\n"
+        ),
+    ),
+    (
+        "text values are raw",
+        HVLIC,
+        [license_text(1, 2, b'<a href="x">&amp;\\', 3, 4, 5, 6, b"\x1b[31mred\xff"), b"2"],
+        ok(
+            b'{\n    "category": 1,\n    "type": 2,\n    "sn": "<a href="x">&amp;\\",\n'
+            b'    "resource_unit": 3,\n    "available_unit": 4,\n    "start_time": 5,\n'
+            b'    "end_time": 6,\n    "package_key": "\x1b[31mred\xff"\n}\n'
+        ),
+    ),
 ]
 
 
@@ -152,14 +170,19 @@ def check_full_disk():
     retried what it should report would retry forever)."""
     show_failed = (b"", report("_hvlic_show", "standard output write failure"), 1)
     failures = 0
-    for form, expected in ((b"0", show_failed), (b"1", show_failed), (b"2", show_failed),
-                           (b"3", (b"", b"", 0))):
+    for form, expected in (
+        (b"0", show_failed),
+        (b"1", show_failed),
+        (b"2", show_failed),
+        (b"3", (b"", b"", 0)),
+    ):
         with open("/dev/full", "wb") as full:
             _, err, status = run([EXAMPLE, form], stdout=full)
         failures += check(f"/dev/full, form {form.decode()}", (b"", err, status), expected)
         argv, executable = command(HVLIC, [EXAMPLE, form])
-        failures += check(f"sealed file, form {form.decode()}",
-                          run_into_sealed_output(argv, executable), expected)
+        failures += check(
+            f"sealed file, form {form.decode()}", run_into_sealed_output(argv, executable), expected
+        )
     return failures
 
 
@@ -167,8 +190,9 @@ def check_non_blocking_full_pipe():
     """A non-blocking standard output whose pipe is full is waited for: once a
     reader drains the pipe, the whole form arrives and the status is 0."""
     argv, executable = command(HVLIC, [EXAMPLE, b"2"])
-    return check("non-blocking full pipe", run_into_full_pipe(argv, executable),
-                 run([EXAMPLE, b"2"]))
+    return check(
+        "non-blocking full pipe", run_into_full_pipe(argv, executable), run([EXAMPLE, b"2"])
+    )
 
 
 def check_well_formed():
@@ -179,9 +203,16 @@ def check_well_formed():
     for i in range(40):
         sn = bytes(rng.choices(printable, k=rng.randint(0, 32)))
         key = bytes(rng.choices(printable, k=rng.randint(0, 43)))
-        values = (rng.randint(0, 255), rng.randint(0, 255), sn.decode(),
-                  rng.randint(-2**31, 2**31 - 1), rng.randint(-2**31, 2**31 - 1),
-                  rng.randint(0, 2**64 - 1), rng.randint(0, 2**64 - 1), key.decode())
+        values = (
+            rng.randint(0, 255),
+            rng.randint(0, 255),
+            sn.decode(),
+            rng.randint(-(2**31), 2**31 - 1),
+            rng.randint(-(2**31), 2**31 - 1),
+            rng.randint(0, 2**64 - 1),
+            rng.randint(0, 2**64 - 1),
+            key.decode(),
+        )
         expected = dict(zip(FIELDS, values))
         text = license_text(*values[:2], sn, *values[3:7], key, opaque=rng.randbytes(64))
 
@@ -193,16 +224,22 @@ def check_well_formed():
         failures += check(f"json {i}", list(document.items()), list(expected.items()))
 
         root = ET.fromstring(run([text, b"1"])[0])
-        failures += check(f"xml {i}", [root.tag] + [(e.tag, e.text or "") for e in root],
-                          ["hv_license"] + [(k, str(v)) for k, v in expected.items()])
+        failures += check(
+            f"xml {i}",
+            [root.tag] + [(e.tag, e.text or "") for e in root],
+            ["hv_license"] + [(k, str(v)) for k, v in expected.items()],
+        )
     return failures
 
 
 def main():
-    failures = (check_table() + check_full_disk() + check_non_blocking_full_pipe() +
-                check_well_formed())
-    print(f"{len(CASES)} table cases, failing output, non-blocking and well-formedness checks: "
-          f"{failures} failed")
+    failures = (
+        check_table() + check_full_disk() + check_non_blocking_full_pipe() + check_well_formed()
+    )
+    print(
+        f"{len(CASES)} table cases, failing output, non-blocking and well-formedness checks: "
+        f"{failures} failed"
+    )
     return 1 if failures else 0
 
 

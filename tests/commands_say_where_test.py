@@ -12,9 +12,11 @@ import re
 import sys
 
 # What ties a command to the project folder (or an example's folder).
-TIED = re.compile(r"""(^|[\s"'=(])(\./)?(examples|build|bindings|source|man|tests|debian|web|\.ci)/"""
-                  r"|(^|\s)\.\./|-S \.(\s|$)|cmake --(workflow|preset)|cmake --build --preset"
-                  r"|dpkg-buildpackage|build-dep\b.* \./")
+TIED = re.compile(
+    r"""(^|[\s"'=(])(\./)?(examples|build|bindings|source|man|tests|debian|web|\.ci)/"""
+    r"|(^|\s)\.\./|-S \.(\s|$)|cmake --(workflow|preset)|cmake --build --preset"
+    r"|dpkg-buildpackage|build-dep\b.* \./"
+)
 SAYS_WHERE = re.compile(r"#\s+in (the |this |examples/)")
 
 
@@ -38,8 +40,11 @@ def readme_commands(path):
         if fence.group(1) not in ("", "sh"):
             continue
         if any(line.startswith("$ ") for line in block):
-            commands += [(block_start + i + 1, line[2:]) for i, line in enumerate(block)
-                         if line.startswith("$ ")]
+            commands += [
+                (block_start + i + 1, line[2:])
+                for i, line in enumerate(block)
+                if line.startswith("$ ")
+            ]
         elif fence.group(1) == "sh":
             joined, first = "", None
             for i, line in enumerate(block):
@@ -61,8 +66,7 @@ def example_commands(source):
             continue
         with open(path, encoding="utf-8") as file:
             for number, line in enumerate(file, 1):
-                found = (re.match(r"[\s/*!#]*\$ (.+)$", line) or
-                         re.match(r"#\s+(cmake .+)$", line))
+                found = re.match(r"[\s/*!#]*\$ (.+)$", line) or re.match(r"#\s+(cmake .+)$", line)
                 if found:
                     commands.append((f"{os.path.relpath(path, source)}:{number}", found.group(1)))
     return commands
@@ -70,15 +74,19 @@ def example_commands(source):
 
 def main():
     source = sys.argv[1]
-    commands = [(f"README.md:{line}", command)
-                for line, command in readme_commands(os.path.join(source, "README.md"))]
+    commands = [
+        (f"README.md:{line}", command)
+        for line, command in readme_commands(os.path.join(source, "README.md"))
+    ]
     commands += example_commands(source)
     tied = [(where, command) for where, command in commands if TIED.search(command)]
     failures = [(where, command) for where, command in tied if not SAYS_WHERE.search(command)]
     for where, command in failures:
         print(f"FAIL {where}: does not say where to run it: {command}")
-    print(f"{len(tied) - len(failures)} of {len(tied)} commands tied to a folder say which "
-          f"({len(commands)} commands in all)")
+    print(
+        f"{len(tied) - len(failures)} of {len(tied)} commands tied to a folder say which "
+        f"({len(commands)} commands in all)"
+    )
     if not tied:
         print("FAIL found no command tied to the project folder: the reader above is broken")
         sys.exit(1)

@@ -20,8 +20,9 @@ def run_into_full_pipe(argv, executable, settle=0.3):
             filler += os.write(write_end, b"x" * 4096)
     except BlockingIOError:
         pass
-    process = subprocess.Popen(argv, executable=executable, stdout=write_end,
-                               stderr=subprocess.PIPE)
+    process = subprocess.Popen(
+        argv, executable=executable, stdout=write_end, stderr=subprocess.PIPE
+    )
     os.close(write_end)
     time.sleep(settle)
     received = b""

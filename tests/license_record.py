@@ -6,14 +6,40 @@ import base64
 import struct
 
 RECORD = struct.Struct("<64sBB32siiQQ43s")
-FIELDS = ("category", "type", "sn", "resource_unit", "available_unit",
-          "start_time", "end_time", "package_key")
+FIELDS = (
+    "category",
+    "type",
+    "sn",
+    "resource_unit",
+    "available_unit",
+    "start_time",
+    "end_time",
+    "package_key",
+)
 
 
-def license_text(category, type_, sn, resource_unit, available_unit, start_time, end_time,
-                 package_key, opaque=bytes(64)):
+def license_text(
+    category,
+    type_,
+    sn,
+    resource_unit,
+    available_unit,
+    start_time,
+    end_time,
+    package_key,
+    opaque=bytes(64),
+):
     """The license text of a record with these field values."""
-    record = RECORD.pack(opaque, category, type_, sn, resource_unit, available_unit,
-                         start_time, end_time, package_key)
+    record = RECORD.pack(
+        opaque,
+        category,
+        type_,
+        sn,
+        resource_unit,
+        available_unit,
+        start_time,
+        end_time,
+        package_key,
+    )
     assert len(record) == 165
     return base64.b64encode(record)

@@ -8,8 +8,9 @@ from license_record import license_text
 # Verdict numbers of the C interface (hvlic.h).
 OK, EMPTY, TOO_LONG, NOT_GROUPS, OUTSIDE_ALPHABET = range(5)
 
-FULL = license_text(7, 9, b"SN-0042", 100, 42, 1700000000, 1800000000, b"KEY-ALPHA",
-                    bytes(range(0xA0, 0xE0)))
+FULL = license_text(
+    7, 9, b"SN-0042", 100, 42, 1700000000, 1800000000, b"KEY-ALPHA", bytes(range(0xA0, 0xE0))
+)
 assert len(FULL) == 220
 
 # name: (text as bytes, verdict, position)

@@ -19,13 +19,19 @@ import subprocess
 import sys
 import tempfile
 
-ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8", "MANWIDTH": "80", "MANPAGER": "cat",
-       "PAGER": "cat"}
+ENV = {
+    "PATH": "/usr/bin:/bin",
+    "LC_ALL": "C.UTF-8",
+    "MANWIDTH": "80",
+    "MANPAGER": "cat",
+    "PAGER": "cat",
+}
 
 
 def man(argv, cwd):
-    done = subprocess.run(["man", "--nh", "--nj", *argv], cwd=cwd, env=ENV,
-                          capture_output=True, check=False)
+    done = subprocess.run(
+        ["man", "--nh", "--nj", *argv], cwd=cwd, env=ENV, capture_output=True, check=False
+    )
     return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode()
 
 
@@ -59,8 +65,9 @@ def main():
 
     with tempfile.TemporaryDirectory() as work:
         prefix = os.path.join(work, "prefix")
-        done = subprocess.run([cmake, "--install", build_dir, "--prefix", prefix],
-                              capture_output=True, check=False)
+        done = subprocess.run(
+            [cmake, "--install", build_dir, "--prefix", prefix], capture_output=True, check=False
+        )
         check("cmake --install", (done.returncode, done.stderr), (0, b""))
         for name in pages:
             page = os.path.realpath(os.path.join(man_dir, name))
@@ -70,11 +77,14 @@ def main():
             status, out, err = man(["-l", os.path.join(os.path.abspath(man_dir), name)], work)
             name_section = out.split("\n\n")[1] if "\n\n" in out else ""
             call = name.rsplit(".", 1)[0]
-            check(f"man -l {name} from another folder",
-                  (status, err, out.split(" ", 1)[0], call in name_section),
-                  (0, "", heading, True))
-            relative = man(["-l", os.path.relpath(os.path.join(man_dir, name), source_dir)],
-                           source_dir)
+            check(
+                f"man -l {name} from another folder",
+                (status, err, out.split(" ", 1)[0], call in name_section),
+                (0, "", heading, True),
+            )
+            relative = man(
+                ["-l", os.path.relpath(os.path.join(man_dir, name), source_dir)], source_dir
+            )
             check(f"man -l {name} from the project folder", relative, (status, out, err))
             section = name.rsplit(".", 1)[1]
             if name in not_built:

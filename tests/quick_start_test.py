@@ -44,8 +44,8 @@ def quick_start(readme):
     """The command lines of the quick start's shell block."""
     with open(readme, encoding="utf-8") as file:
         text = file.read()
-    section = text[text.index("## Quick start\n"):]
-    section = section[:section.index("\n## ", 1)]
+    section = text[text.index("## Quick start\n") :]
+    section = section[: section.index("\n## ", 1)]
     blocks = re.findall(r"```sh\n(.*?)```", section, re.S)
     if len(blocks) != 1:
         return None
@@ -78,11 +78,17 @@ def main():
     if not lines or len(lines) != 2:
         sys.exit(1)
     build, test = lines
-    check("the second command runs every test",
-          re.search(r"&& cmake --workflow --preset default(\s+#.*)?$", test) is not None, True)
+    check(
+        "the second command runs every test",
+        re.search(r"&& cmake --workflow --preset default(\s+#.*)?$", test) is not None,
+        True,
+    )
     for name, line in (("first", build), ("second", test)):
-        check(f"the {name} command installs its packages with apt-get install -y",
-              re.search(r"apt-get install -y [a-z0-9]", line) is not None, True)
+        check(
+            f"the {name} command installs its packages with apt-get install -y",
+            re.search(r"apt-get install -y [a-z0-9]", line) is not None,
+            True,
+        )
 
     with open(os.path.join(source, "examples", "license.txt"), encoding="ascii") as file:
         text = file.read().rstrip("\n")
@@ -90,38 +96,66 @@ def main():
 
     with tempfile.TemporaryDirectory() as work:
         project = os.path.join(work, "hvlic")
-        shutil.copytree(source, project, symlinks=True, ignore=shutil.ignore_patterns(
-            "build", ".git", "obj-*", "node_modules", "__pycache__"))
+        shutil.copytree(
+            source,
+            project,
+            symlinks=True,
+            ignore=shutil.ignore_patterns("build", ".git", "obj-*", "node_modules", "__pycache__"),
+        )
         stand_ins = os.path.join(work, "bin")
         os.mkdir(stand_ins)
         write_script(os.path.join(stand_ins, "apt-get"), APT_GET)
         write_script(os.path.join(stand_ins, "sudo"), SUDO)
         log = os.path.join(work, "apt.log")
-        env = {"PATH": f"{stand_ins}:/usr/bin:/bin", "HOME": work, "LC_ALL": "C.UTF-8",
-               "APT_LOG": log}
+        env = {
+            "PATH": f"{stand_ins}:/usr/bin:/bin",
+            "HOME": work,
+            "LC_ALL": "C.UTF-8",
+            "APT_LOG": log,
+        }
 
         # The second command's packages, without running it.
         install = re.match(r"(.*?&& )?(.*apt-get install .*?) &&", test).group(2)
-        done = subprocess.run(["/bin/bash", "-c", install], cwd=project, env=env,
-                              capture_output=True, check=False)
-        check("the second command's packages are installed here",
-              (done.returncode, done.stderr.decode()), (0, ""))
+        done = subprocess.run(
+            ["/bin/bash", "-c", install], cwd=project, env=env, capture_output=True, check=False
+        )
+        check(
+            "the second command's packages are installed here",
+            (done.returncode, done.stderr.decode()),
+            (0, ""),
+        )
 
         open(log, "w", encoding="utf-8").close()
-        done = subprocess.run(["/bin/bash", "-c", build], cwd=project, env=env,
-                              capture_output=True, check=False)
-        check("the first command succeeds, quietly on standard error",
-              (done.returncode, done.stderr.decode()), (0, ""))
-        check("the first command ends by showing the example license as JSON",
-              done.stdout[-len(expected):], expected)
+        done = subprocess.run(
+            ["/bin/bash", "-c", build], cwd=project, env=env, capture_output=True, check=False
+        )
+        check(
+            "the first command succeeds, quietly on standard error",
+            (done.returncode, done.stderr.decode()),
+            (0, ""),
+        )
+        check(
+            "the first command ends by showing the example license as JSON",
+            done.stdout[-len(expected) :],
+            expected,
+        )
         with open(log, encoding="utf-8") as file:
             calls = [call.split()[1] for call in file]
-        check("the first command runs apt-get update, then apt-get install", calls,
-              ["update", "install"])
+        check(
+            "the first command runs apt-get update, then apt-get install",
+            calls,
+            ["update", "install"],
+        )
         built = os.path.join(project, "build", "default")
-        check("it builds hvlic alone: no other tool, no test",
-              [name for name in ("hvlic", "hvlic-make", "hvlic-batch", "libhvlic.so", "tests")
-               if os.path.exists(os.path.join(built, name))], ["hvlic"])
+        check(
+            "it builds hvlic alone: no other tool, no test",
+            [
+                name
+                for name in ("hvlic", "hvlic-make", "hvlic-batch", "libhvlic.so", "tests")
+                if os.path.exists(os.path.join(built, name))
+            ],
+            ["hvlic"],
+        )
     sys.exit(1 if failures else 0)
 
 

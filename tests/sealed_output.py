@@ -31,8 +31,15 @@ def run_into_sealed_output(argv, executable=None, stdin=None):
     "still running after 60 s" when the program had to be killed."""
     fd = sealed_file()
     try:
-        done = subprocess.run(argv, executable=executable, input=stdin, stdout=fd,
-                              stderr=subprocess.PIPE, timeout=TIME_LIMIT, check=False)
+        done = subprocess.run(
+            argv,
+            executable=executable,
+            input=stdin,
+            stdout=fd,
+            stderr=subprocess.PIPE,
+            timeout=TIME_LIMIT,
+            check=False,
+        )
         status, err = done.returncode, done.stderr
     except subprocess.TimeoutExpired as e:
         status, err = f"still running after {TIME_LIMIT} s", e.stderr or b""

@@ -15,8 +15,9 @@ import sys
 
 
 def readelf(*args):
-    return subprocess.run(["readelf", "--wide", *args], capture_output=True, text=True,
-                          check=True).stdout
+    return subprocess.run(
+        ["readelf", "--wide", *args], capture_output=True, text=True, check=True
+    ).stdout
 
 
 def main():

@@ -40,8 +40,11 @@ def text_of(recipe):
 
 def read(path=TABLE):
     rows = []
-    lines = [line for line in path.read_text(encoding="utf-8").split("\n")
-             if line and not line.startswith("#")]
+    lines = [
+        line
+        for line in path.read_text(encoding="utf-8").split("\n")
+        if line and not line.startswith("#")
+    ]
     assert lines[0] == "text\tstrict\treason", lines[0]
     for line in lines[1:]:
         recipe, strict, reason = line.split("\t")

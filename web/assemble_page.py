@@ -16,8 +16,12 @@ import hashlib
 import sys
 from pathlib import Path
 
-web, core, module_text, output = (Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3]),
-                                  Path(sys.argv[4]))
+web, core, module_text, output = (
+    Path(sys.argv[1]),
+    Path(sys.argv[2]),
+    Path(sys.argv[3]),
+    Path(sys.argv[4]),
+)
 
 
 def source_hash(text):
@@ -27,22 +31,24 @@ def source_hash(text):
 style = (web / "page.css").read_text(encoding="utf-8")
 script = core.read_text(encoding="utf-8") + "\n" + (web / "page.js").read_text(encoding="utf-8")
 sample = (web.parent / "examples/license.txt").read_text(encoding="ascii").strip()
-policy = "; ".join([
-    "default-src 'none'",
-    f"script-src {source_hash(script)} 'wasm-unsafe-eval'",
-    f"style-src {source_hash(style)}",
-    "connect-src 'none'",
-    "img-src 'none'",
-    "font-src 'none'",
-    "media-src 'none'",
-    "object-src 'none'",
-    "frame-src 'none'",
-    # The page reads files in a worker made from its own script.
-    "worker-src blob:",
-    "manifest-src 'none'",
-    "base-uri 'none'",
-    "form-action 'none'",
-])
+policy = "; ".join(
+    [
+        "default-src 'none'",
+        f"script-src {source_hash(script)} 'wasm-unsafe-eval'",
+        f"style-src {source_hash(style)}",
+        "connect-src 'none'",
+        "img-src 'none'",
+        "font-src 'none'",
+        "media-src 'none'",
+        "object-src 'none'",
+        "frame-src 'none'",
+        # The page reads files in a worker made from its own script.
+        "worker-src blob:",
+        "manifest-src 'none'",
+        "base-uri 'none'",
+        "form-action 'none'",
+    ]
+)
 parts = {
     "{{policy}}": policy,
     "{{style}}": style,

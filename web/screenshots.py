@@ -16,14 +16,22 @@ root = Path(__file__).resolve().parent.parent
 page = Path(sys.argv[1] if len(sys.argv) > 1 else root / "build/web/hvlic.html").resolve()
 
 options = webdriver.ChromeOptions()
-for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                 "--window-size=1200,1000", "--force-device-scale-factor=1"):
+for argument in (
+    "--headless=new",
+    "--no-sandbox",
+    "--disable-gpu",
+    "--hide-scrollbars",
+    "--window-size=1200,1000",
+    "--force-device-scale-factor=1",
+):
     options.add_argument(argument)
 driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 try:
     for scheme in ("light", "dark"):
-        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
-            "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        driver.execute_cdp_cmd(
+            "Emulation.setEmulatedMedia",
+            {"features": [{"name": "prefers-color-scheme", "value": scheme}]},
+        )
         driver.get(page.as_uri())
         driver.find_element("id", "sample").click()
         driver.execute_script("document.activeElement.blur()")

@@ -16,8 +16,12 @@ import shutil
 import sys
 from pathlib import Path
 
-source, module_text, version, output = (Path(sys.argv[1]), Path(sys.argv[2]), sys.argv[3],
-                                         Path(sys.argv[4]))
+source, module_text, version, output = (
+    Path(sys.argv[1]),
+    Path(sys.argv[2]),
+    sys.argv[3],
+    Path(sys.argv[4]),
+)
 here = source / "bindings/js"
 output.mkdir(parents=True, exist_ok=True)
 

@@ -13,7 +13,8 @@ import zlib
 from pathlib import Path
 
 deflate = sys.argv[1] == "--deflate"
-module, output = (Path(a) for a in sys.argv[1 + deflate:3 + deflate])
+module, output = (Path(a) for a in sys.argv[1 + deflate : 3 + deflate])
 data = module.read_bytes()
-output.write_text(base64.b64encode(zlib.compress(data, 9) if deflate else data).decode(),
-                  encoding="ascii")
+output.write_text(
+    base64.b64encode(zlib.compress(data, 9) if deflate else data).decode(), encoding="ascii"
+)

@@ -38,13 +38,21 @@ class Fields(ctypes.Structure):
 
 def load(path):
     lib = ctypes.CDLL(path)
-    lib.hvlic_decode.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.POINTER(Record),
-                                 ctypes.POINTER(ctypes.c_size_t)]
+    lib.hvlic_decode.argtypes = [
+        ctypes.c_char_p,
+        ctypes.c_size_t,
+        ctypes.POINTER(Record),
+        ctypes.POINTER(ctypes.c_size_t),
+    ]
     lib.hvlic_decode.restype = ctypes.c_int
     lib.hvlic_read_fields.argtypes = [ctypes.POINTER(Record), ctypes.POINTER(Fields)]
     lib.hvlic_read_fields.restype = ctypes.c_int
-    lib.hvlic_format.argtypes = [ctypes.POINTER(Record), ctypes.c_int, ctypes.c_char_p,
-                                 ctypes.c_size_t]
+    lib.hvlic_format.argtypes = [
+        ctypes.POINTER(Record),
+        ctypes.c_int,
+        ctypes.c_char_p,
+        ctypes.c_size_t,
+    ]
     lib.hvlic_format.restype = ctypes.c_size_t
     lib.hvlic_verdict_text.argtypes = [ctypes.c_int]
     lib.hvlic_verdict_text.restype = ctypes.c_char_p
@@ -72,8 +80,16 @@ def main():
 
     fields = Fields()
     lib.hvlic_read_fields(ctypes.byref(record), ctypes.byref(fields))
-    values = [fields.category, fields.type, fields.sn, fields.resource_unit, fields.available_unit,
-              fields.start_time, fields.end_time, fields.package_key]
+    values = [
+        fields.category,
+        fields.type,
+        fields.sn,
+        fields.resource_unit,
+        fields.available_unit,
+        fields.start_time,
+        fields.end_time,
+        fields.package_key,
+    ]
     out.write(b" ".join(v if isinstance(v, bytes) else str(v).encode() for v in values) + b"\n")
 
 

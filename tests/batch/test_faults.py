@@ -46,9 +46,16 @@ def licenses(count, seed, refuse_every=0):
     rng = random.Random(seed)
     lines = []
     for i in range(count):
-        text = license_text(rng.randint(0, 255), rng.randint(0, 255), b"SN-%d" % i,
-                            rng.randint(-2**31, 2**31 - 1), rng.randint(-2**31, 2**31 - 1),
-                            rng.randint(0, 2**64 - 1), rng.randint(0, 2**64 - 1), b"K-%d" % i)
+        text = license_text(
+            rng.randint(0, 255),
+            rng.randint(0, 255),
+            b"SN-%d" % i,
+            rng.randint(-(2**31), 2**31 - 1),
+            rng.randint(-(2**31), 2**31 - 1),
+            rng.randint(0, 2**64 - 1),
+            rng.randint(0, 2**64 - 1),
+            b"K-%d" % i,
+        )
         if refuse_every and i % refuse_every == 0:
             text = text[:-1]
         lines.append(text + b"\n")
@@ -56,8 +63,14 @@ def licenses(count, seed, refuse_every=0):
 
 
 def run(args, data, **popen):
-    done = subprocess.run(command(args), input=data, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, check=False, **popen)
+    done = subprocess.run(
+        command(args),
+        input=data,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        check=False,
+        **popen,
+    )
     return done.stdout, done.stderr, done.returncode
 
 
@@ -74,10 +87,10 @@ def trickle(fd, data, chunk, pause_every, pause):
     stops early when the reader has gone."""
     try:
         for i in range(0, len(data), chunk):
-            view = memoryview(data)[i:i + chunk]
+            view = memoryview(data)[i : i + chunk]
             while view:
                 try:
-                    view = view[os.write(fd, view):]
+                    view = view[os.write(fd, view) :]
                 except BlockingIOError:
                     time.sleep(0.001)
             if (i // chunk) % pause_every == 0:
@@ -99,8 +112,9 @@ def check_non_blocking():
         os.set_blocking(in_read, False)
         os.set_blocking(out_write, False)
         with tempfile.TemporaryFile() as err:
-            process = subprocess.Popen(command(options), stdin=in_read, stdout=out_write,
-                                       stderr=err)
+            process = subprocess.Popen(
+                command(options), stdin=in_read, stdout=out_write, stderr=err
+            )
             os.close(in_read)
             os.close(out_write)
             writer = threading.Thread(target=trickle, args=(in_write, data, 16384, 8, 0.002))
@@ -118,9 +132,11 @@ def check_non_blocking():
             err.seek(0)
             messages = err.read()
         output = b"".join(output)
-        failures += check(f"non-blocking pipes both ways {options}: output, messages, status",
-                          (output == expected[0], len(output), messages, status),
-                          (True, len(expected[0]), expected[1], expected[2]))
+        failures += check(
+            f"non-blocking pipes both ways {options}: output, messages, status",
+            (output == expected[0], len(output), messages, status),
+            (True, len(expected[0]), expected[1], expected[2]),
+        )
     return failures
 
 
@@ -143,10 +159,16 @@ def stop_and_continue(process):
 # Signals in the middle of a run: name, what is sent, how the program starts,
 # and whether the run stops (by that signal) or goes on to the end.
 SIGNAL_CASES = [
-    *[(number.name, lambda p, n=number: p.send_signal(n), at_default(number), number)
-      for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)],
-    ("SIGINT, started with it ignored", lambda p: p.send_signal(signal.SIGINT), ignored_sigint,
-     None),
+    *[
+        (number.name, lambda p, n=number: p.send_signal(n), at_default(number), number)
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+    ],
+    (
+        "SIGINT, started with it ignored",
+        lambda p: p.send_signal(signal.SIGINT),
+        ignored_sigint,
+        None,
+    ),
     ("SIGSTOP, then SIGCONT", stop_and_continue, None, None),
     ("SIGWINCH", lambda p: p.send_signal(signal.SIGWINCH), None, None),
 ]
@@ -163,9 +185,13 @@ def check_signals():
             full, _, _ = run(options, data)
             for name, send, start, stops_by in SIGNAL_CASES:
                 source.seek(0)
-                process = subprocess.Popen(command(options), stdin=source,
-                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                           preexec_fn=start)
+                process = subprocess.Popen(
+                    command(options),
+                    stdin=source,
+                    stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE,
+                    preexec_fn=start,
+                )
                 # The reader holds the run back: after 1 MB it is still going.
                 head = process.stdout.read(1_000_000)
                 send(process)
@@ -173,14 +199,21 @@ def check_signals():
                 err = process.stderr.read()
                 status = process.wait()
                 if stops_by is None:
-                    failures += check(f"{name} {options}", (output == full, err, status),
-                                      (True, b"", 0))
+                    failures += check(
+                        f"{name} {options}", (output == full, err, status), (True, b"", 0)
+                    )
                     continue
                 failures += check(
                     f"{name} {options}: ends by it, lines whole, nothing after",
-                    (status, err, output.endswith(b"\n"), full.startswith(output),
-                     len(head) <= len(output) < len(full)),
-                    (-stops_by, b"", True, True, True))
+                    (
+                        status,
+                        err,
+                        output.endswith(b"\n"),
+                        full.startswith(output),
+                        len(head) <= len(output) < len(full),
+                    ),
+                    (-stops_by, b"", True, True, True),
+                )
     return failures
 
 
@@ -207,8 +240,13 @@ def check_signal_twice():
     with tempfile.TemporaryFile() as source:
         source.write(data)
         source.seek(0)
-        process = subprocess.Popen(command([]), stdin=source, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, preexec_fn=at_default(signal.SIGTERM))
+        process = subprocess.Popen(
+            command([]),
+            stdin=source,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            preexec_fn=at_default(signal.SIGTERM),
+        )
         # Once the pipe is full, the write waits: there is more to write. (A
         # write that does not fit the last page whole leaves it part empty.)
         full = fcntl.fcntl(process.stdout.fileno(), F_GETPIPE_SZ) - resource.getpagesize()
@@ -216,8 +254,9 @@ def check_signal_twice():
         # still be decoding (slowly, under an emulator), and a signal then
         # ends it before the next write. It waits once it sleeps.
         deadline = time.monotonic() + 60
-        while ((pipe_fill(process.stdout.fileno()) < full or process_state(process.pid) != "S")
-               and time.monotonic() < deadline):
+        while (
+            pipe_fill(process.stdout.fileno()) < full or process_state(process.pid) != "S"
+        ) and time.monotonic() < deadline:
             time.sleep(0.01)
         process.send_signal(signal.SIGTERM)
         time.sleep(0.3)
@@ -226,8 +265,11 @@ def check_signal_twice():
         status = process.wait()
         process.stdout.close()
         err = process.stderr.read()
-    return check("SIGTERM while the write waits, then again",
-                 (waiting, status, err), (True, -signal.SIGTERM, b""))
+    return check(
+        "SIGTERM while the write waits, then again",
+        (waiting, status, err),
+        (True, -signal.SIGTERM, b""),
+    )
 
 
 def close_stdin():
@@ -252,17 +294,47 @@ def check_descriptors():
     cases = [
         # name, options, input, what to do in the child, expected stderr, status
         ("closed standard input", [], line, close_stdin, b"hvlic-batch: -: " + bad_fd, 2),
-        ("closed standard input, a file operand", ["-"], line, close_stdin,
-         b"hvlic-batch: -: " + bad_fd, 2),
-        ("closed standard output, a line to write", [], line, close_stdout,
-         b"hvlic-batch: standard output: " + bad_fd, 2),
-        ("closed standard output, a CSV header to write", ["--format=csv"], b"", close_stdout,
-         b"hvlic-batch: standard output: " + bad_fd, 2),
+        (
+            "closed standard input, a file operand",
+            ["-"],
+            line,
+            close_stdin,
+            b"hvlic-batch: -: " + bad_fd,
+            2,
+        ),
+        (
+            "closed standard output, a line to write",
+            [],
+            line,
+            close_stdout,
+            b"hvlic-batch: standard output: " + bad_fd,
+            2,
+        ),
+        (
+            "closed standard output, a CSV header to write",
+            ["--format=csv"],
+            b"",
+            close_stdout,
+            b"hvlic-batch: standard output: " + bad_fd,
+            2,
+        ),
         ("closed standard output, nothing to write", [], b"", close_stdout, b"", 0),
-        ("file-size limit reached", [], many, file_size_limit,
-         b"hvlic-batch: standard output: File too large", 2),
-        ("standard output sealed against writes", [], line, seal_standard_output,
-         b"hvlic-batch: standard output: Operation not permitted", 2),
+        (
+            "file-size limit reached",
+            [],
+            many,
+            file_size_limit,
+            b"hvlic-batch: standard output: File too large",
+            2,
+        ),
+        (
+            "standard output sealed against writes",
+            [],
+            line,
+            seal_standard_output,
+            b"hvlic-batch: standard output: Operation not permitted",
+            2,
+        ),
     ]
     failures = 0
     for name, options, data, prepare, message, status in cases:
@@ -270,9 +342,15 @@ def check_descriptors():
             source.write(data)
             source.seek(0)
             try:
-                done = subprocess.run(command(options), stdin=source, stdout=out,
-                                      stderr=subprocess.PIPE, preexec_fn=prepare,
-                                      timeout=TIME_LIMIT, check=False)
+                done = subprocess.run(
+                    command(options),
+                    stdin=source,
+                    stdout=out,
+                    stderr=subprocess.PIPE,
+                    preexec_fn=prepare,
+                    timeout=TIME_LIMIT,
+                    check=False,
+                )
                 actual = (done.stderr, done.returncode)
             except subprocess.TimeoutExpired:
                 actual = f"still running after {TIME_LIMIT} s"
@@ -311,12 +389,18 @@ def check_paused_fifo():
                 actual = (out, err.replace(fifo.encode() + b":", b"-:"), status)
             else:
                 with open(fifo, "rb") as stdin:
-                    done = subprocess.run(command([]), stdin=stdin, stdout=subprocess.PIPE,
-                                          stderr=subprocess.PIPE, check=False)
+                    done = subprocess.run(
+                        command([]),
+                        stdin=stdin,
+                        stdout=subprocess.PIPE,
+                        stderr=subprocess.PIPE,
+                        check=False,
+                    )
                 actual = (done.stdout, done.stderr, done.returncode)
             writer.join()
-            failures += check(f"paused FIFO {'as operand' if as_operand else 'on stdin'}",
-                              actual, expected)
+            failures += check(
+                f"paused FIFO {'as operand' if as_operand else 'on stdin'}", actual, expected
+            )
     return failures
 
 
@@ -325,8 +409,13 @@ def run_measured(args, stdin, stdout):
     RSS in KiB. (A child's own ru_maxrss would count the Python process it was
     forked from.)"""
     with tempfile.NamedTemporaryFile() as rss, tempfile.TemporaryFile() as err:
-        done = subprocess.run(["/usr/bin/time", "-o", rss.name, "-f", "%M", *command(args)],
-                              stdin=stdin, stdout=stdout, stderr=err, check=False)
+        done = subprocess.run(
+            ["/usr/bin/time", "-o", rss.name, "-f", "%M", *command(args)],
+            stdin=stdin,
+            stdout=stdout,
+            stderr=err,
+            check=False,
+        )
         err.seek(0)
         return err.read(), done.returncode, int(Path(rss.name).read_text().split()[-1])
 
@@ -337,15 +426,17 @@ def check_endless_line():
     failures = 0
     with tempfile.TemporaryFile() as out:
         zeros = subprocess.Popen(["head", "-c", str(size), "/dev/zero"], stdout=subprocess.PIPE)
-        done = subprocess.run(command([]), stdin=zeros.stdout, stdout=out,
-                              stderr=subprocess.PIPE, check=False)
+        done = subprocess.run(
+            command([]), stdin=zeros.stdout, stdout=out, stderr=subprocess.PIPE, check=False
+        )
         zeros.stdout.close()
         zeros.wait()
         out.seek(0)
-        failures += check("endless line: one refused line",
-                          (out.read(), done.stderr, done.returncode),
-                          (b'{"error":"' + TOO_LONG + b'"}\n',
-                           b"hvlic-batch: -:1: " + TOO_LONG + b"\n", 1))
+        failures += check(
+            "endless line: one refused line",
+            (out.read(), done.stderr, done.returncode),
+            (b'{"error":"' + TOO_LONG + b'"}\n', b"hvlic-batch: -:1: " + TOO_LONG + b"\n", 1),
+        )
     if EMULATED or KIND == "sanitize":
         print("skipped endless line's memory: an emulator's or sanitizer's RSS is its own")
         return failures
@@ -358,15 +449,23 @@ def check_endless_line():
     zeros.wait()
     _, _, small_rss = run_measured([], subprocess.DEVNULL, subprocess.DEVNULL)
     # Holding the line would take 64 MiB more; the buffers are 128 KiB.
-    failures += check(f"endless line: peak RSS {rss} KiB, {small_rss} KiB for no input",
-                      rss < small_rss + 1024, True)
+    failures += check(
+        f"endless line: peak RSS {rss} KiB, {small_rss} KiB for no input",
+        rss < small_rss + 1024,
+        True,
+    )
     return failures
 
 
 def limited_run(limit, options, source):
     with open(source, "rb") as stdin:
-        done = subprocess.run(["prlimit", f"--as={limit}", "--", BATCH, *options], stdin=stdin,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+        done = subprocess.run(
+            ["prlimit", f"--as={limit}", "--", BATCH, *options],
+            stdin=stdin,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            check=False,
+        )
     return done.stdout, done.stderr, done.returncode
 
 
@@ -387,8 +486,10 @@ def check_address_space():
         short.write_bytes(licenses(1000, 5, refuse_every=10))
         long.write_bytes(licenses(100_000, 6, refuse_every=1000))
         formats = (["--format=jsonl"], ["--format=csv"])
-        wanted = {opts[0]: (run(opts, short.read_bytes()), run(opts, long.read_bytes()))
-                  for opts in formats}
+        wanted = {
+            opts[0]: (run(opts, short.read_bytes()), run(opts, long.read_bytes()))
+            for opts in formats
+        }
 
         def works(limit):
             return all(limited_run(limit, opts, short) == wanted[opts[0]][0] for opts in formats)
@@ -408,17 +509,29 @@ def check_address_space():
         # The stack's random placement moves the need by a page or two from
         # one start to the next.
         limit = smallest + 64 * 1024
-        print(f"  smallest address-space limit that works: {smallest // 1024} KiB "
-              f"({KIND} build); the long run at {limit // 1024} KiB")
+        print(
+            f"  smallest address-space limit that works: {smallest // 1024} KiB "
+            f"({KIND} build); the long run at {limit // 1024} KiB"
+        )
         for opts in formats:
-            failures += check(f"100,000 lines at that limit {opts}",
-                              limited_run(limit, opts, long) == wanted[opts[0]][1], True)
+            failures += check(
+                f"100,000 lines at that limit {opts}",
+                limited_run(limit, opts, long) == wanted[opts[0]][1],
+                True,
+            )
     return failures
 
 
 def main():
-    failures = (check_non_blocking() + check_signals() + check_signal_twice() + check_descriptors()
-                + check_paused_fifo() + check_endless_line() + check_address_space())
+    failures = (
+        check_non_blocking()
+        + check_signals()
+        + check_signal_twice()
+        + check_descriptors()
+        + check_paused_fifo()
+        + check_endless_line()
+        + check_address_space()
+    )
     print(f"faults: {failures} failed")
     return 1 if failures else 0
 

@@ -33,9 +33,16 @@ def main():
     rng = random.Random(7)
     lines = []
     for i in range(5000):
-        text = license_text(rng.randint(0, 255), rng.randint(0, 255), b"SN-%d" % i,
-                            rng.randint(-2**31, 2**31 - 1), rng.randint(-2**31, 2**31 - 1),
-                            rng.randint(0, 2**64 - 1), rng.randint(0, 2**64 - 1), b"K,\"%d" % i)
+        text = license_text(
+            rng.randint(0, 255),
+            rng.randint(0, 255),
+            b"SN-%d" % i,
+            rng.randint(-(2**31), 2**31 - 1),
+            rng.randint(-(2**31), 2**31 - 1),
+            rng.randint(0, 2**64 - 1),
+            rng.randint(0, 2**64 - 1),
+            b'K,"%d' % i,
+        )
         # Some refused lines among them, so error records keep their place too.
         lines.append(text if i % 97 else text[:-1])
     data = b"".join(line + b"\n" for line in lines)
@@ -45,18 +52,38 @@ def main():
         source.write(data)
         source.flush()
         for options in (["--format=jsonl"], ["--format=csv", "--no-header"]):
-            single = subprocess.run([batch, *options, source.name], stdout=subprocess.PIPE,
-                                    stderr=subprocess.DEVNULL, check=False).stdout
+            single = subprocess.run(
+                [batch, *options, source.name],
+                stdout=subprocess.PIPE,
+                stderr=subprocess.DEVNULL,
+                check=False,
+            ).stdout
             # 64 KiB blocks: about 18 blocks over 4 jobs.
             with open(source.name, "rb") as stdin:
-                split = subprocess.run(["parallel", "--will-cite", "--pipe", "--keep-order",
-                                        "--block", "64k", "-j", "4", batch, *options],
-                                       stdin=stdin, stdout=subprocess.PIPE,
-                                       stderr=subprocess.DEVNULL, check=False).stdout
+                split = subprocess.run(
+                    [
+                        "parallel",
+                        "--will-cite",
+                        "--pipe",
+                        "--keep-order",
+                        "--block",
+                        "64k",
+                        "-j",
+                        "4",
+                        batch,
+                        *options,
+                    ],
+                    stdin=stdin,
+                    stdout=subprocess.PIPE,
+                    stderr=subprocess.DEVNULL,
+                    check=False,
+                ).stdout
             blocks = -(-len(data) // 65536)
             if split != single or single.count(b"\n") != len(lines):
-                print(f"FAIL {options}: {blocks} blocks, outputs differ "
-                      f"({len(single)} and {len(split)} bytes)")
+                print(
+                    f"FAIL {options}: {blocks} blocks, outputs differ "
+                    f"({len(single)} and {len(split)} bytes)"
+                )
                 failures += 1
             else:
                 print(f"ok {options}: {len(lines)} lines in {blocks} blocks")

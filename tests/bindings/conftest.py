@@ -26,15 +26,20 @@ def program(variable):
 
 def hvlic_output(text, form):
     """What the built hvlic prints for text in form, or None when it refuses."""
-    done = subprocess.run([program("HVLIC_TOOL"), text, str(form)], capture_output=True,
-                          check=False)
+    done = subprocess.run(
+        [program("HVLIC_TOOL"), text, str(form)], capture_output=True, check=False
+    )
     return done.stdout if done.returncode == 0 else None
 
 
 def batch_lines(texts):
     """hvlic-batch's JSON lines for texts, one per text, without their LF."""
-    done = subprocess.run([program("HVLIC_BATCH")], input=b"".join(t + b"\n" for t in texts),
-                          capture_output=True, check=False)
+    done = subprocess.run(
+        [program("HVLIC_BATCH")],
+        input=b"".join(t + b"\n" for t in texts),
+        capture_output=True,
+        check=False,
+    )
     lines = done.stdout.split(b"\n")
     assert lines[-1] == b"" and len(lines) == len(texts) + 1
     return lines[:-1]
@@ -49,8 +54,9 @@ def batch_json():
 
 def batch(data, *options):
     """hvlic-batch's standard output for data on its standard input."""
-    done = subprocess.run([program("HVLIC_BATCH"), *options], input=data, capture_output=True,
-                          check=False)
+    done = subprocess.run(
+        [program("HVLIC_BATCH"), *options], input=data, capture_output=True, check=False
+    )
     assert done.returncode in (0, 1), done.stderr
     return done.stdout
 
@@ -63,18 +69,42 @@ def mixed_inventory(count=40, seed=1):
     import random
 
     from license_record import license_text
+
     rng = random.Random(seed)
-    whole = [license_text(rng.randrange(256), rng.randrange(256), b"SN-%d" % i,
-                          rng.randrange(-2**31, 2**31), rng.randrange(2**31),
-                          rng.randrange(2**64), 2**64 - 1 - i,
-                          bytes(rng.choices(b"\xff\x80,\"\r\nAz \\", k=rng.randrange(20))),
-                          bytes(rng.randrange(256) for _ in range(64)))
-             for i in range(count)]
-    odd = [b"", b"AAAA", whole[0][:120], whole[1] + b"A", whole[2][:219],
-           whole[3][:9] + b"!" + whole[3][10:], b" " + whole[4], whole[5] + b" ",
-           whole[6] + b"\t", b"\xef\xbb\xbf" + whole[7], b"\xc2\xa0" + whole[8],
-           whole[9][:100] + b"\xe2\x80\x8b" + whole[9][100:], b"\xff\xfe" * 3,
-           b"A" * 5000, b"\r", whole[10] + b"\r", b"AA\rA" + b"AAAA", b"\0AAA"]
+    whole = [
+        license_text(
+            rng.randrange(256),
+            rng.randrange(256),
+            b"SN-%d" % i,
+            rng.randrange(-(2**31), 2**31),
+            rng.randrange(2**31),
+            rng.randrange(2**64),
+            2**64 - 1 - i,
+            bytes(rng.choices(b'\xff\x80,"\r\nAz \\', k=rng.randrange(20))),
+            bytes(rng.randrange(256) for _ in range(64)),
+        )
+        for i in range(count)
+    ]
+    odd = [
+        b"",
+        b"AAAA",
+        whole[0][:120],
+        whole[1] + b"A",
+        whole[2][:219],
+        whole[3][:9] + b"!" + whole[3][10:],
+        b" " + whole[4],
+        whole[5] + b" ",
+        whole[6] + b"\t",
+        b"\xef\xbb\xbf" + whole[7],
+        b"\xc2\xa0" + whole[8],
+        whole[9][:100] + b"\xe2\x80\x8b" + whole[9][100:],
+        b"\xff\xfe" * 3,
+        b"A" * 5000,
+        b"\r",
+        whole[10] + b"\r",
+        b"AA\rA" + b"AAAA",
+        b"\0AAA",
+    ]
     lines = whole + odd
     rng.shuffle(lines)
     ends = [b"\n", b"\r\n"]

@@ -38,25 +38,53 @@ class Cluster:
 
     def start(self, name, *arguments):
         log = open(self.directory / f"{name}.log", "wb")
-        process = subprocess.Popen(["dask", *arguments], stdin=subprocess.DEVNULL, stdout=log,
-                                   stderr=subprocess.STDOUT, start_new_session=True,
-                                   preexec_fn=die_with_parent)
+        process = subprocess.Popen(
+            ["dask", *arguments],
+            stdin=subprocess.DEVNULL,
+            stdout=log,
+            stderr=subprocess.STDOUT,
+            start_new_session=True,
+            preexec_fn=die_with_parent,
+        )
         log.close()
         self.processes[name] = process
         return process
 
     def __enter__(self):
-        self.start("scheduler", "scheduler", "--host", "127.0.0.1", "--port", "0",
-                   "--no-dashboard", "--no-show", "--scheduler-file", str(self.scheduler_file))
+        self.start(
+            "scheduler",
+            "scheduler",
+            "--host",
+            "127.0.0.1",
+            "--port",
+            "0",
+            "--no-dashboard",
+            "--no-show",
+            "--scheduler-file",
+            str(self.scheduler_file),
+        )
         deadline = time.monotonic() + 120
         while not self.scheduler_file.exists() or not self.scheduler_file.read_bytes():
             assert self.processes["scheduler"].poll() is None, self.log("scheduler")
             assert time.monotonic() < deadline, "the scheduler did not start"
             time.sleep(0.1)
         for name in ("w1", "w2"):
-            self.start(name, "worker", "--scheduler-file", str(self.scheduler_file),
-                       "--host", "127.0.0.1", "--name", name, "--nthreads", "1", "--no-nanny",
-                       "--no-dashboard", "--local-directory", str(self.directory / name))
+            self.start(
+                name,
+                "worker",
+                "--scheduler-file",
+                str(self.scheduler_file),
+                "--host",
+                "127.0.0.1",
+                "--name",
+                name,
+                "--nthreads",
+                "1",
+                "--no-nanny",
+                "--no-dashboard",
+                "--local-directory",
+                str(self.directory / name),
+            )
         return self
 
     def log(self, name):
@@ -100,19 +128,24 @@ def inventories(tmp_path_factory):
     for index, count in enumerate((90_000, 90_000, 52_000)):
         lines = rng.choices(pool, k=count)
         # whole texts for most lines, so that the files look like inventories
-        lines = [line if rng.random() < 0.2 else EXAMPLE + rng.choice((b"", b"\r"))
-                 for line in lines]
+        lines = [
+            line if rng.random() < 0.2 else EXAMPLE + rng.choice((b"", b"\r")) for line in lines
+        ]
         data = b"\n".join(lines) + (b"\n" if index < 2 else b"")
         path = directory / f"inventory-{index}.txt"
         path.write_bytes(data)
         paths.append(str(path))
     assert sum(os.path.getsize(p) for p in paths) >= 50_000_000
     outputs = {}
-    for name, options in (("jsonl", []), ("csv", ["--format=csv"]),
-                          ("jsonl strict", ["--strict"]),
-                          ("csv strict", ["--format=csv", "--strict"])):
-        done = subprocess.run([program("HVLIC_BATCH"), *options, *paths], capture_output=True,
-                              check=False)
+    for name, options in (
+        ("jsonl", []),
+        ("csv", ["--format=csv"]),
+        ("jsonl strict", ["--strict"]),
+        ("csv strict", ["--format=csv", "--strict"]),
+    ):
+        done = subprocess.run(
+            [program("HVLIC_BATCH"), *options, *paths], capture_output=True, check=False
+        )
         assert done.returncode == 1  # some lines refused
         outputs[name] = done.stdout
     joined = outputs["jsonl"]
@@ -123,9 +156,9 @@ def inventories(tmp_path_factory):
 
 def frame_csv(frame):
     """A frame written back as hvlic-batch writes its CSV."""
-    return frame.to_csv(index=False, lineterminator="\r\n", na_rep="",
-                        encoding="utf-8", errors="surrogateescape").encode("utf-8",
-                                                                           "surrogateescape")
+    return frame.to_csv(
+        index=False, lineterminator="\r\n", na_rep="", encoding="utf-8", errors="surrogateescape"
+    ).encode("utf-8", "surrogateescape")
 
 
 def run(client, paths, strict):
@@ -140,8 +173,17 @@ def check(futures, outputs, strict):
     blocks, frame = (future.result(timeout=600) for future in futures)
     suffix = " strict" if strict else ""
     assert len(blocks) > 10 and b"".join(blocks) == outputs["jsonl" + suffix]
-    assert list(frame.columns) == ["category", "type", "sn", "resource_unit", "available_unit",
-                                   "start_time", "end_time", "package_key", "error"]
+    assert list(frame.columns) == [
+        "category",
+        "type",
+        "sn",
+        "resource_unit",
+        "available_unit",
+        "start_time",
+        "end_time",
+        "package_key",
+        "error",
+    ]
     assert str(frame.dtypes["start_time"]) == str(frame.dtypes["end_time"]) == "UInt64"
     assert frame_csv(frame) == outputs["csv" + suffix]
 
@@ -157,8 +199,10 @@ def test_jsonl_and_dataframe_on_a_cluster_with_a_worker_lost(tmp_path, inventori
             check(run(client, paths, False), outputs, False)
 
             futures = run(client, paths, True)
-            names = {info["name"]: address
-                     for address, info in client.scheduler_info()["workers"].items()}
+            names = {
+                info["name"]: address
+                for address, info in client.scheduler_info()["workers"].items()
+            }
             deadline = time.monotonic() + 300
             while not client.processing(names["w1"])[names["w1"]]:
                 assert time.monotonic() < deadline, "w1 was given no task"
@@ -174,12 +218,16 @@ def test_jsonl_and_dataframe_on_a_cluster_with_a_worker_lost(tmp_path, inventori
 
 def test_import_hvlic_leaves_dask_alone():
     script = "import sys, hvlic; hvlic.jsonl(b'AAAA'); print('dask' in sys.modules)"
-    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
-                          check=True)
+    done = subprocess.run(
+        [sys.executable, "-c", script], capture_output=True, text=True, check=True
+    )
     assert done.stdout == "False\n"
-    done = subprocess.run([sys.executable, "-c", "import sys, hvlic.dask; "
-                           "print('dask.bag' in sys.modules)"],
-                          capture_output=True, text=True, check=True)
+    done = subprocess.run(
+        [sys.executable, "-c", "import sys, hvlic.dask; " "print('dask.bag' in sys.modules)"],
+        capture_output=True,
+        text=True,
+        check=True,
+    )
     assert done.stdout == "True\n"
 
 
@@ -193,8 +241,9 @@ def test_a_small_inventory_without_a_cluster(tmp_path):
     (tmp_path / "c.txt").write_bytes(b"AAAA\r\n\n")
     paths = [str(tmp_path / name) for name in ("a.txt", "b.txt", "c.txt")]
     expected = subprocess.run([program("HVLIC_BATCH"), *paths], capture_output=True).stdout
-    csv = subprocess.run([program("HVLIC_BATCH"), "--format=csv", *paths],
-                         capture_output=True).stdout
+    csv = subprocess.run(
+        [program("HVLIC_BATCH"), "--format=csv", *paths], capture_output=True
+    ).stdout
     with dask.config.set(scheduler="sync"):
         for blocksize in (50, 1000, 6000, "64MiB"):
             bag = hvlic.dask.jsonl(paths, blocksize=blocksize)

@@ -39,8 +39,9 @@ def test_edge_texts_agree_with_the_tools(name, batch_json):
             assert license.as_dict() == batch
             assert len(license.record) == 165
             for form in FORMS:
-                assert license.format(form).encode("utf-8", "surrogateescape") == \
-                    hvlic_output(data, form)
+                assert license.format(form).encode("utf-8", "surrogateescape") == hvlic_output(
+                    data, form
+                )
         else:
             with pytest.raises(hvlic.LicenseError) as refused:
                 hvlic.decode(text)
@@ -54,22 +55,28 @@ def test_edge_texts_agree_with_the_tools(name, batch_json):
             else:
                 assert error.position is None
             again = pickle.loads(pickle.dumps(error))
-            assert (again.verdict, again.position, str(again)) == \
-                (error.verdict, error.position, str(error))
+            assert (again.verdict, again.position, str(again)) == (
+                error.verdict,
+                error.position,
+                str(error),
+            )
 
 
-@pytest.mark.parametrize("text, verdict, position", [
-    ("AA\u00e9", hvlic.Verdict.OUTSIDE_ALPHABET, 2),  # 4 bytes in UTF-8
-    ("AAA\u00e9", hvlic.Verdict.NOT_GROUPS, None),  # 5 bytes
-    ("\u00e9AAA", hvlic.Verdict.NOT_GROUPS, None),
-    ("AAA\udc80", hvlic.Verdict.OUTSIDE_ALPHABET, 3),  # surrogateescape's byte 0x80
-    ("A\ud800", hvlic.Verdict.OUTSIDE_ALPHABET, 1),  # a lone surrogate, 3 bytes
-    ("A!AA\U0001F600AAAA", hvlic.Verdict.OUTSIDE_ALPHABET, 1),  # an earlier ASCII refusal wins
-    ("AAAA\U0001F600", hvlic.Verdict.OUTSIDE_ALPHABET, 4),
-    ("\u00e9" * 110, hvlic.Verdict.OUTSIDE_ALPHABET, 0),  # 220 bytes
-    ("A" * 219 + "\u20ac", hvlic.Verdict.TOO_LONG, None),
-    ("\u00a0" + "A" * 220, hvlic.Verdict.TOO_LONG, None),
-])
+@pytest.mark.parametrize(
+    "text, verdict, position",
+    [
+        ("AA\u00e9", hvlic.Verdict.OUTSIDE_ALPHABET, 2),  # 4 bytes in UTF-8
+        ("AAA\u00e9", hvlic.Verdict.NOT_GROUPS, None),  # 5 bytes
+        ("\u00e9AAA", hvlic.Verdict.NOT_GROUPS, None),
+        ("AAA\udc80", hvlic.Verdict.OUTSIDE_ALPHABET, 3),  # surrogateescape's byte 0x80
+        ("A\ud800", hvlic.Verdict.OUTSIDE_ALPHABET, 1),  # a lone surrogate, 3 bytes
+        ("A!AA\U0001F600AAAA", hvlic.Verdict.OUTSIDE_ALPHABET, 1),  # an earlier ASCII refusal wins
+        ("AAAA\U0001F600", hvlic.Verdict.OUTSIDE_ALPHABET, 4),
+        ("\u00e9" * 110, hvlic.Verdict.OUTSIDE_ALPHABET, 0),  # 220 bytes
+        ("A" * 219 + "\u20ac", hvlic.Verdict.TOO_LONG, None),
+        ("\u00a0" + "A" * 220, hvlic.Verdict.TOO_LONG, None),
+    ],
+)
 def test_str_is_judged_as_its_utf8_bytes(text, verdict, position):
     # as hvlic-batch judges the line of a UTF-8 file: the same verdict and
     # words; the position, an index in the str, is that of the byte too.
@@ -83,8 +90,11 @@ def test_str_is_judged_as_its_utf8_bytes(text, verdict, position):
         hvlic.decode(data)
     error = refused.value
     assert (error.verdict, error.position) == (verdict, position)
-    assert (error.verdict, error.position, str(error)) == \
-        (as_bytes.value.verdict, as_bytes.value.position, str(as_bytes.value))
+    assert (error.verdict, error.position, str(error)) == (
+        as_bytes.value.verdict,
+        as_bytes.value.position,
+        str(as_bytes.value),
+    )
     assert str(error) == json.loads(batch(data + b"\n"))["error"]
 
 
@@ -106,28 +116,43 @@ def test_anything_but_a_text_is_a_type_error(value):
 def test_the_example():
     license = hvlic.decode(EXAMPLE.decode())
     assert license.as_dict() == {
-        "category": 3, "type": 1, "sn": "HV-2026-000417", "resource_unit": 64,
-        "available_unit": 48, "start_time": 1767225600, "end_time": 1798761600,
-        "package_key": "PKG-ENTERPRISE-7F3A-91C2"}
+        "category": 3,
+        "type": 1,
+        "sn": "HV-2026-000417",
+        "resource_unit": 64,
+        "available_unit": 48,
+        "start_time": 1767225600,
+        "end_time": 1798761600,
+        "package_key": "PKG-ENTERPRISE-7F3A-91C2",
+    }
     assert list(license.as_dict()) == list(hvlic.FIELDS)
     assert (license.category, license.end_time) == (3, 1798761600)
     assert hvlic.__version__ == "1.1.0"
 
 
-EXTREMES = dict(category=255, type=0, sn="", resource_unit=-2**31, available_unit=2**31 - 1,
-                start_time=2**53 + 1, end_time=2**64 - 1, package_key="")
+EXTREMES = dict(
+    category=255,
+    type=0,
+    sn="",
+    resource_unit=-(2**31),
+    available_unit=2**31 - 1,
+    start_time=2**53 + 1,
+    end_time=2**64 - 1,
+    package_key="",
+)
 
 
 def test_numbers_are_exact():
     license = hvlic.decode(hvlic.make(**EXTREMES))
     assert license.as_dict() == EXTREMES
     assert license.format().encode() == hvlic_output(hvlic.make(**EXTREMES).encode(), 0)
-    assert license.format() == \
-        "255 0  -2147483648 2147483647 9007199254740993 18446744073709551615 \n"
+    assert (
+        license.format() == "255 0  -2147483648 2147483647 9007199254740993 18446744073709551615 \n"
+    )
 
 
 def test_text_fields_keep_their_bytes():
-    sn = b"\xff\x80 \"<&\\\x01" + bytes(range(0xE0, 0xF8))
+    sn = b'\xff\x80 "<&\\\x01' + bytes(range(0xE0, 0xF8))
     key = bytes(range(0x80, 0x80 + 43))
     opaque = bytes(range(64))
     text = hvlic.make(**dict(EXTREMES, sn=sn, package_key=key), opaque_block=opaque)
@@ -136,8 +161,9 @@ def test_text_fields_keep_their_bytes():
     assert license.package_key.encode("utf-8", "surrogateescape") == key
     assert license.opaque_block == opaque and license.record[:64] == opaque
     for form in FORMS:
-        assert license.format(form).encode("utf-8", "surrogateescape") == \
-            hvlic_output(text.encode(), form)
+        assert license.format(form).encode("utf-8", "surrogateescape") == hvlic_output(
+            text.encode(), form
+        )
     again = hvlic.make(**license.as_dict(), opaque_block=license.opaque_block)
     assert again == text and hvlic.decode(again) == license
 
@@ -147,21 +173,36 @@ def test_a_short_text_field_keeps_utf8():
     assert (license.sn, license.package_key) == ("\u00e9t\u00e9", "\u2603")
 
 
-@pytest.mark.parametrize("field, value", [
-    ("category", -1), ("category", 256), ("type", 256),
-    ("resource_unit", 2**31), ("resource_unit", -2**31 - 1), ("available_unit", 2**31),
-    ("start_time", -1), ("start_time", 2**64), ("end_time", 2**64),
-    ("sn", "x" * 33), ("sn", "\u00e9" * 17), ("sn", b"A\0B"), ("sn", "\ud800"),
-    ("package_key", b"k" * 44),
-    ("opaque_block", bytes(63)), ("opaque_block", bytes(65)),
-])
+@pytest.mark.parametrize(
+    "field, value",
+    [
+        ("category", -1),
+        ("category", 256),
+        ("type", 256),
+        ("resource_unit", 2**31),
+        ("resource_unit", -(2**31) - 1),
+        ("available_unit", 2**31),
+        ("start_time", -1),
+        ("start_time", 2**64),
+        ("end_time", 2**64),
+        ("sn", "x" * 33),
+        ("sn", "\u00e9" * 17),
+        ("sn", b"A\0B"),
+        ("sn", "\ud800"),
+        ("package_key", b"k" * 44),
+        ("opaque_block", bytes(63)),
+        ("opaque_block", bytes(65)),
+    ],
+)
 def test_make_refuses_values_outside_their_fields(field, value):
     with pytest.raises(ValueError, match=f"^{field}: "):
         hvlic.make(**dict(EXTREMES, **{field: value}))
 
 
-@pytest.mark.parametrize("field, value", [
-    ("category", 1.0), ("start_time", "1"), ("sn", None), ("opaque_block", "x" * 64)])
+@pytest.mark.parametrize(
+    "field, value",
+    [("category", 1.0), ("start_time", "1"), ("sn", None), ("opaque_block", "x" * 64)],
+)
 def test_make_refuses_values_of_the_wrong_kind(field, value):
     with pytest.raises(TypeError, match=f"^{field}: "):
         hvlic.make(**dict(EXTREMES, **{field: value}))
@@ -187,7 +228,7 @@ def test_license_is_an_immutable_value():
     assert "sn='HV-2026-000417'" in repr(license)
 
 
-@pytest.mark.parametrize("form", [3, -1, 2**31, 2**32 + 2, -2**63])
+@pytest.mark.parametrize("form", [3, -1, 2**31, 2**32 + 2, -(2**63)])
 def test_other_form_numbers_give_nothing(form):
     assert hvlic.decode(EXAMPLE).format(form) == ""
 
@@ -213,10 +254,17 @@ def import_in(env_changes, path_entry):
     sys.path; returns (exit status, output)."""
     env = {k: v for k, v in os.environ.items() if k not in ("HVLIC_LIBRARY", "PYTHONPATH")}
     env.update(env_changes)
-    script = ("import sys; sys.path.insert(0, sys.argv[1]); import hvlic; "
-              "print(hvlic._lib._name, hvlic.decode(sys.argv[2]).sn)")
-    done = subprocess.run([sys.executable, "-c", script, str(path_entry), EXAMPLE],
-                          capture_output=True, text=True, env=env, check=False)
+    script = (
+        "import sys; sys.path.insert(0, sys.argv[1]); import hvlic; "
+        "print(hvlic._lib._name, hvlic.decode(sys.argv[2]).sn)"
+    )
+    done = subprocess.run(
+        [sys.executable, "-c", script, str(path_entry), EXAMPLE],
+        capture_output=True,
+        text=True,
+        env=env,
+        check=False,
+    )
     return done.returncode, done.stdout + done.stderr
 
 
@@ -231,8 +279,9 @@ def test_the_library_is_found_under_the_package_prefix(tmp_path):
     # The layout cmake --install makes: PREFIX/lib/python3/dist-packages/hvlic
     # beside PREFIX/lib/libhvlic.so.1.
     site = tmp_path / "lib/python3/dist-packages"
-    shutil.copytree(Path(hvlic.__file__).parent, site / "hvlic",
-                    ignore=shutil.ignore_patterns("__pycache__"))
+    shutil.copytree(
+        Path(hvlic.__file__).parent, site / "hvlic", ignore=shutil.ignore_patterns("__pycache__")
+    )
     shutil.copy(os.environ["HVLIC_LIBRARY"], tmp_path / "lib/libhvlic.so.1")
     status, output = import_in({}, site)
     assert status == 0, output

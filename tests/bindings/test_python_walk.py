@@ -27,19 +27,26 @@ FORMATS = [
     (lambda d: hvlic.jsonl(d, strict=True), ["--strict"]),
     (lambda d: hvlic.csv(d), ["--format=csv"]),
     (lambda d: hvlic.csv(d, header=False), ["--format=csv", "--no-header"]),
-    (lambda d: hvlic.csv(d, strict=True, header=False), ["--format=csv", "--strict",
-                                                         "--no-header"]),
+    (
+        lambda d: hvlic.csv(d, strict=True, header=False),
+        ["--format=csv", "--strict", "--no-header"],
+    ),
 ]
 
 
 def input_kinds(data):
-    return [data, bytearray(data), memoryview(b"x" + data)[1:],
-            data.decode("utf-8", "surrogateescape")]
+    return [
+        data,
+        bytearray(data),
+        memoryview(b"x" + data)[1:],
+        data.decode("utf-8", "surrogateescape"),
+    ]
 
 
 @pytest.mark.parametrize("call, options", FORMATS)
-@pytest.mark.parametrize("data", [
-    MIXED, b"", b"\n", b"\r\n", b"AAAA", b"AAAA\r", b"\n\n\nAAAA\r\n", EXAMPLE + b"\n"])
+@pytest.mark.parametrize(
+    "data", [MIXED, b"", b"\n", b"\r\n", b"AAAA", b"AAAA\r", b"\n\n\nAAAA\r\n", EXAMPLE + b"\n"]
+)
 def test_jsonl_and_csv_are_hvlic_batchs_output(call, options, data):
     expected = batch(data, *options)
     for kind in input_kinds(data):
@@ -70,8 +77,16 @@ def expected_items(data, *options):
         if "error" in value:
             items.append((number, None, value["error"]))
         else:
-            items.append((number, {k: bytes.fromhex(v["hex"]) if isinstance(v, dict) else v
-                                   for k, v in value.items()}, None))
+            items.append(
+                (
+                    number,
+                    {
+                        k: bytes.fromhex(v["hex"]) if isinstance(v, dict) else v
+                        for k, v in value.items()
+                    },
+                    None,
+                )
+            )
     return items
 
 
@@ -80,8 +95,12 @@ def seen(items):
     for item in items:
         assert isinstance(item, hvlic.Item) and (item.license is None) != (item.error is None)
         if item.license is not None:
-            fields = {k: v.encode("utf-8", "surrogateescape") if isinstance(v, str) and
-                      not v.isascii() else v for k, v in item.license.as_dict().items()}
+            fields = {
+                k: v.encode("utf-8", "surrogateescape")
+                if isinstance(v, str) and not v.isascii()
+                else v
+                for k, v in item.license.as_dict().items()
+            }
             result.append((item.number, fields, None))
         else:
             assert isinstance(item.error, hvlic.LicenseError)
@@ -100,7 +119,7 @@ class Pieces(io.RawIOBase):
 
     def readinto(self, buffer):
         size = min(len(buffer), self.rng.randint(1, 300), len(self.data) - self.at)
-        buffer[:size] = self.data[self.at:self.at + size]
+        buffer[:size] = self.data[self.at : self.at + size]
         self.at += size
         return size
 
@@ -143,10 +162,15 @@ def test_read_in_small_chunks_and_few_items_a_call(tmp_path, monkeypatch):
 def test_read_refusals_are_license_errors(tmp_path):
     data = b"AAAA\n\nAA!A\n" + EXAMPLE[:120] + b"\r\n" + EXAMPLE + b"\n"
     items = list(hvlic.read(io.BytesIO(data), strict=True))
-    assert [(i.number, i.error and i.error.verdict, i.error and i.error.position)
-            for i in items] == [
-        (1, hvlic.Verdict.SHORT, None), (2, hvlic.Verdict.EMPTY, None),
-        (3, hvlic.Verdict.OUTSIDE_ALPHABET, 2), (4, hvlic.Verdict.SHORT, None), (5, None, None)]
+    assert [
+        (i.number, i.error and i.error.verdict, i.error and i.error.position) for i in items
+    ] == [
+        (1, hvlic.Verdict.SHORT, None),
+        (2, hvlic.Verdict.EMPTY, None),
+        (3, hvlic.Verdict.OUTSIDE_ALPHABET, 2),
+        (4, hvlic.Verdict.SHORT, None),
+        (5, None, None),
+    ]
     assert str(items[2].error) == "character outside the alphabet at column 3"
     assert items[4].license == hvlic.decode(EXAMPLE)
     assert [i.number for i in hvlic.read(io.BytesIO(data))] == [1, 2, 3, 4, 5]
@@ -186,8 +210,12 @@ STRICT_CASES = [
     (EXAMPLE[:219], True, hvlic.Verdict.NOT_GROUPS, "length 219 is not a multiple of 4"),
     (b"", True, hvlic.Verdict.EMPTY, "empty line"),
     (b"AA!A", True, hvlic.Verdict.OUTSIDE_ALPHABET, "character outside the alphabet at column 3"),
-    (EXAMPLE + b" ", False, hvlic.Verdict.TOO_LONG,
-     "longer than 220 characters: U+0020 SPACE at column 221, and without it the text decodes"),
+    (
+        EXAMPLE + b" ",
+        False,
+        hvlic.Verdict.TOO_LONG,
+        "longer than 220 characters: U+0020 SPACE at column 221, and without it the text decodes",
+    ),
 ]
 
 
@@ -230,27 +258,52 @@ def test_the_readme_inventory_script(tmp_path):
     script = tmp_path / "expiring.py"
     script.write_text(readme_python("hvlic.read(sys.argv[1]"))
     early = hvlic.make(**dict(hvlic.decode(EXAMPLE).as_dict(), sn="EARLY", end_time=10))
-    data = (EXAMPLE + b"\nAAAAAAAAAA!A\n" + early.encode() + b"\r\n" + EXAMPLE[:120] + b"\n" +
-            b"\xc2\xa0" + EXAMPLE + b"\n")
+    data = (
+        EXAMPLE
+        + b"\nAAAAAAAAAA!A\n"
+        + early.encode()
+        + b"\r\n"
+        + EXAMPLE[:120]
+        + b"\n"
+        + b"\xc2\xa0"
+        + EXAMPLE
+        + b"\n"
+    )
     (tmp_path / "inventory.txt").write_bytes(data)
-    done = subprocess.run([sys.executable, str(script), "inventory.txt",
-                           "2028-01-01T00:00+00:00"], cwd=tmp_path, capture_output=True,
-                          text=True, check=False)
-    assert (done.returncode, done.stdout) == (0, "HV-2026-000417 PKG-ENTERPRISE-7F3A-91C2 "
-                                                 "1798761600\nEARLY PKG-ENTERPRISE-7F3A-91C2 10\n")
+    done = subprocess.run(
+        [sys.executable, str(script), "inventory.txt", "2028-01-01T00:00+00:00"],
+        cwd=tmp_path,
+        capture_output=True,
+        text=True,
+        check=False,
+    )
+    assert (done.returncode, done.stdout) == (
+        0,
+        "HV-2026-000417 PKG-ENTERPRISE-7F3A-91C2 "
+        "1798761600\nEARLY PKG-ENTERPRISE-7F3A-91C2 10\n",
+    )
     assert done.stderr.splitlines() == [
         "inventory.txt:2: character outside the alphabet at column 11",
         "inventory.txt:4: shorter than 220 characters",
         "inventory.txt:5: longer than 220 characters: U+00A0 NO-BREAK SPACE at column 1, "
-        "and without it the text decodes"]
+        "and without it the text decodes",
+    ]
 
 
 def test_the_readme_dataframe_line(tmp_path, monkeypatch):
     # pandas is required by the tests' configuration, but for a distribution
     # package's build.
     pandas = pytest.importorskip("pandas")
-    top = dict(category=255, type=0, sn="", resource_unit=-2**31, available_unit=2**31 - 1,
-               start_time=2**63 + 1, end_time=2**64 - 1, package_key="")
+    top = dict(
+        category=255,
+        type=0,
+        sn="",
+        resource_unit=-(2**31),
+        available_unit=2**31 - 1,
+        start_time=2**63 + 1,
+        end_time=2**64 - 1,
+        package_key="",
+    )
     data = (hvlic.make(**top) + "\n!\n" + EXAMPLE.decode() + "\n").encode()
     (tmp_path / "inventory.txt").write_bytes(data)
     monkeypatch.chdir(tmp_path)
@@ -268,8 +321,9 @@ def test_a_big_file_through_the_package_as_installed(tmp_path):
     # The layout cmake --install and python3-hvlic make, imported by a fresh
     # Python with neither HVLIC_LIBRARY nor PYTHONPATH to help it.
     site = tmp_path / "lib/python3/dist-packages"
-    shutil.copytree(Path(hvlic.__file__).parent, site / "hvlic",
-                    ignore=shutil.ignore_patterns("__pycache__"))
+    shutil.copytree(
+        Path(hvlic.__file__).parent, site / "hvlic", ignore=shutil.ignore_patterns("__pycache__")
+    )
     shutil.copy(os.environ["HVLIC_LIBRARY"], tmp_path / "lib/libhvlic.so.1")
     inventory = tmp_path / "inventory.txt"
     with open(inventory, "wb") as file:
@@ -288,8 +342,12 @@ def test_a_big_file_through_the_package_as_installed(tmp_path):
         sys.stdout.buffer.write(hvlic.jsonl(data, strict=True))
     """
     env = {k: v for k, v in os.environ.items() if k not in ("HVLIC_LIBRARY", "PYTHONPATH")}
-    done = subprocess.run([sys.executable, "-c", script, str(site), str(inventory)],
-                          capture_output=True, env=env, check=False)
+    done = subprocess.run(
+        [sys.executable, "-c", script, str(site), str(inventory)],
+        capture_output=True,
+        env=env,
+        check=False,
+    )
     assert done.returncode == 0, done.stderr
     first, output = done.stdout.split(b"\n", 1)
     expected = batch(inventory.read_bytes(), "--strict")

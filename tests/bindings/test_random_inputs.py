@@ -37,10 +37,12 @@ def test_random_bytes(seed):
             license = hvlic.decode(text)
         except hvlic.LicenseError as error:
             license, refused = None, error
-        line, = db.execute("SELECT hvlic_json(?)", (text,)).fetchone()
+        (line,) = db.execute("SELECT hvlic_json(?)", (text,)).fetchone()
         rows = db.execute("SELECT * FROM hvlic(?)", (text,)).fetchall()
-        forms = db.execute("SELECT hvlic_form(?, 0), hvlic_form(?, 1), hvlic_form(?, 2), "
-                           "hvlic_form(?, 7)", (text,) * 4).fetchone()
+        forms = db.execute(
+            "SELECT hvlic_form(?, 0), hvlic_form(?, 1), hvlic_form(?, 2), " "hvlic_form(?, 7)",
+            (text,) * 4,
+        ).fetchone()
         assert len(rows) == 1
         if license is None:
             assert forms == (None,) * 4
@@ -50,13 +52,17 @@ def test_random_bytes(seed):
                 assert rows[0][-1].split(": U+")[0].endswith(f"column {refused.position + 1}")
         else:
             shown = tuple(f.encode() if isinstance(f, str) else f for f in forms)
-            assert shown == tuple(license.format(f).encode("utf-8", "surrogateescape")
-                                  for f in (0, 1, 2, 7))
+            assert shown == tuple(
+                license.format(f).encode("utf-8", "surrogateescape") for f in (0, 1, 2, 7)
+            )
             assert rows[0][-1] is None
             # The bytes after a NUL inside a text field are no field's text and
             # are not carried: the fields and the opaque block come back.
             again = hvlic.decode(hvlic.make(**license.as_dict(), opaque_block=license.opaque_block))
-            assert (again.as_dict(), again.opaque_block) == (license.as_dict(), license.opaque_block)
+            assert (again.as_dict(), again.opaque_block) == (
+                license.as_dict(),
+                license.opaque_block,
+            )
         try:
             str_text = text.decode("utf-8")
         except UnicodeDecodeError:

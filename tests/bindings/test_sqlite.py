@@ -17,8 +17,17 @@ from conftest import EXAMPLE, TEXT_CASES, batch_lines, hvlic_output
 from verdict_words import ROWS as VERDICT_WORDS
 
 EXTENSION = os.environ.get("HVLIC_SQLITE_EXTENSION", "")
-COLUMNS = ("category", "type", "sn", "resource_unit", "available_unit", "start_time",
-           "end_time", "package_key", "error")
+COLUMNS = (
+    "category",
+    "type",
+    "sn",
+    "resource_unit",
+    "available_unit",
+    "start_time",
+    "end_time",
+    "package_key",
+    "error",
+)
 
 
 def connect(path=":memory:"):
@@ -56,14 +65,14 @@ def row(db, text):
 def test_edge_texts_agree_with_the_tools(db, name, batch_json):
     data, verdict, _ = TEXT_CASES[name]
     for text in as_arguments(data):
-        json_line, = db.execute("SELECT hvlic_json(?)", (text,)).fetchone()
+        (json_line,) = db.execute("SELECT hvlic_json(?)", (text,)).fetchone()
         assert json_line.encode() == batch_json[name]
         result = row(db, text)
         expected = json.loads(batch_json[name])
         if verdict == 0:
             assert result == dict(expected, error=None)
             for form in range(3):
-                shown, = db.execute("SELECT hvlic_form(?, ?)", (text, form)).fetchone()
+                (shown,) = db.execute("SELECT hvlic_form(?, ?)", (text, form)).fetchone()
                 assert shown.encode() == hvlic_output(data, form)
         else:
             assert result == dict.fromkeys(COLUMNS[:-1], None) | {"error": expected["error"]}
@@ -72,8 +81,12 @@ def test_edge_texts_agree_with_the_tools(db, name, batch_json):
 
 def batch_strict_lines(texts):
     """hvlic-batch --strict's JSON lines for texts, without their LF."""
-    done = subprocess.run([os.environ["HVLIC_BATCH"], "--strict"],
-                          input=b"".join(t + b"\n" for t in texts), capture_output=True, check=False)
+    done = subprocess.run(
+        [os.environ["HVLIC_BATCH"], "--strict"],
+        input=b"".join(t + b"\n" for t in texts),
+        capture_output=True,
+        check=False,
+    )
     return done.stdout.split(b"\n")[:-1]
 
 
@@ -81,9 +94,9 @@ def batch_strict_lines(texts):
 def test_the_shared_reasons(db, row):
     json_line = (batch_strict_lines if row.strict else batch_lines)([row.text])[0]
     for text in as_arguments(row.text):
-        error, = db.execute("SELECT error FROM hvlic(?, ?)", (text, int(row.strict))).fetchone()
+        (error,) = db.execute("SELECT error FROM hvlic(?, ?)", (text, int(row.strict))).fetchone()
         assert error == (row.reason or None)
-        line, = db.execute("SELECT hvlic_json(?, ?)", (text, int(row.strict))).fetchone()
+        (line,) = db.execute("SELECT hvlic_json(?, ?)", (text, int(row.strict))).fetchone()
         assert line.encode() == json_line
         if row.reason:
             assert json.loads(line) == {"error": row.reason}
@@ -94,14 +107,20 @@ CUT = EXAMPLE[:120].decode()
 
 def test_strict_refuses_a_cut_text_only_when_asked(db):
     cut_json = batch_lines([CUT.encode()])[0].decode()
-    for strict, error in [((), None), ((0,), None), ((1,), "shorter than 220 characters"),
-                          ((-7,), "shorter than 220 characters"),
-                          (("1",), "shorter than 220 characters"), ((0.5,), "shorter than 220 characters")]:
+    for strict, error in [
+        ((), None),
+        ((0,), None),
+        ((1,), "shorter than 220 characters"),
+        ((-7,), "shorter than 220 characters"),
+        (("1",), "shorter than 220 characters"),
+        ((0.5,), "shorter than 220 characters"),
+    ]:
         placeholders = ", ?" * len(strict)
-        result = db.execute(f"SELECT error, sn, strict FROM hvlic(?{placeholders})",
-                            (CUT, *strict)).fetchone()
+        result = db.execute(
+            f"SELECT error, sn, strict FROM hvlic(?{placeholders})", (CUT, *strict)
+        ).fetchone()
         assert result == (error, None if error else "HV-2026-000417", 1 if error else 0), strict
-        line, = db.execute(f"SELECT hvlic_json(?{placeholders})", (CUT, *strict)).fetchone()
+        (line,) = db.execute(f"SELECT hvlic_json(?{placeholders})", (CUT, *strict)).fetchone()
         assert line == (cut_json if error is None else '{"error":"%s"}' % error)
     # A whole text decodes either way; a NULL strict gives NULL and no row.
     assert row(db, EXAMPLE.decode())["error"] is None
@@ -112,26 +131,36 @@ def test_strict_refuses_a_cut_text_only_when_asked(db):
 
 def test_strict_in_a_join_counts_no_cut_text(db):
     db.execute("CREATE TABLE inventory(license TEXT, strict INTEGER)")
-    db.executemany("INSERT INTO inventory VALUES (?, ?)",
-                   [(EXAMPLE.decode(), 1), (CUT, 1), (CUT, 0), ("AAA!", 1)])
-    counted = db.execute("SELECT count(*) FROM inventory, hvlic(inventory.license, 1) "
-                         "WHERE error IS NULL").fetchone()
+    db.executemany(
+        "INSERT INTO inventory VALUES (?, ?)",
+        [(EXAMPLE.decode(), 1), (CUT, 1), (CUT, 0), ("AAA!", 1)],
+    )
+    counted = db.execute(
+        "SELECT count(*) FROM inventory, hvlic(inventory.license, 1) " "WHERE error IS NULL"
+    ).fetchone()
     assert counted == (1,)
     # The strict argument from the row itself, and the join the other way round.
-    errors = db.execute("SELECT error FROM hvlic(inventory.license, inventory.strict) "
-                        "JOIN inventory ORDER BY inventory.rowid").fetchall()
-    assert errors == [(None,), ("shorter than 220 characters",), (None,),
-                      ("character outside the alphabet at column 4",)]
+    errors = db.execute(
+        "SELECT error FROM hvlic(inventory.license, inventory.strict) "
+        "JOIN inventory ORDER BY inventory.rowid"
+    ).fetchall()
+    assert errors == [
+        (None,),
+        ("shorter than 220 characters",),
+        (None,),
+        ("character outside the alphabet at column 4",),
+    ]
 
 
 def test_null_gives_null_and_no_row(db):
-    assert db.execute("SELECT hvlic_json(NULL), hvlic_form(NULL, 0), hvlic_form(?, NULL)",
-                      (EXAMPLE,)).fetchone() == (None, None, None)
+    assert db.execute(
+        "SELECT hvlic_json(NULL), hvlic_form(NULL, 0), hvlic_form(?, NULL)", (EXAMPLE,)
+    ).fetchone() == (None, None, None)
     assert db.execute("SELECT * FROM hvlic(NULL)").fetchall() == []
     assert db.execute("SELECT count(*) FROM hvlic").fetchone() == (0,)
 
 
-@pytest.mark.parametrize("form", [3, -1, 2**31, 2**32 + 2, -2**63, "4294967298"])
+@pytest.mark.parametrize("form", [3, -1, 2**31, 2**32 + 2, -(2**63), "4294967298"])
 def test_other_form_numbers_give_an_empty_text(db, form):
     assert db.execute("SELECT hvlic_form(?, ?)", (EXAMPLE, form)).fetchone() == ("",)
 
@@ -141,61 +170,102 @@ def test_a_number_argument_is_read_as_its_text(db):
     assert row(db, 12.5)["error"] == "character outside the alphabet at column 3"
 
 
-TIMES = [(0, 0), (2**53 + 1, 2**53 + 1), (2**63 - 1, 2**63 - 1),
-         (2**63, "9223372036854775808"), (2**64 - 1, "18446744073709551615")]
+TIMES = [
+    (0, 0),
+    (2**53 + 1, 2**53 + 1),
+    (2**63 - 1, 2**63 - 1),
+    (2**63, "9223372036854775808"),
+    (2**64 - 1, "18446744073709551615"),
+]
 
 
 @pytest.mark.parametrize("time, value", TIMES)
 def test_times_are_exact(db, time, value):
-    text = hvlic.make(category=0, type=0, sn="", resource_unit=-1, available_unit=-2**31,
-                      start_time=time, end_time=time, package_key="")
+    text = hvlic.make(
+        category=0,
+        type=0,
+        sn="",
+        resource_unit=-1,
+        available_unit=-(2**31),
+        start_time=time,
+        end_time=time,
+        package_key="",
+    )
     result = row(db, text)
     assert (result["start_time"], result["end_time"]) == (value, value)
-    assert (result["resource_unit"], result["available_unit"]) == (-1, -2**31)
-    line, = db.execute("SELECT hvlic_json(?)", (text,)).fetchone()
+    assert (result["resource_unit"], result["available_unit"]) == (-1, -(2**31))
+    (line,) = db.execute("SELECT hvlic_json(?)", (text,)).fetchone()
     assert json.loads(line)["end_time"] == time
 
 
 def test_text_fields_that_are_not_utf8_are_blobs(db):
     sn, key = b"\xff\xfeSN", "cl\u00e9-\u2603".encode()
-    text = hvlic.make(category=1, type=2, sn=sn, resource_unit=3, available_unit=4,
-                      start_time=5, end_time=6, package_key=key)
+    text = hvlic.make(
+        category=1,
+        type=2,
+        sn=sn,
+        resource_unit=3,
+        available_unit=4,
+        start_time=5,
+        end_time=6,
+        package_key=key,
+    )
     result = row(db, text)
     assert result["sn"] == sn and result["package_key"] == key.decode()
     for form in range(3):
-        shown, = db.execute("SELECT hvlic_form(?, ?)", (text, form)).fetchone()
+        (shown,) = db.execute("SELECT hvlic_form(?, ?)", (text, form)).fetchone()
         assert isinstance(shown, bytes) and shown == hvlic_output(text.encode(), form)
-    line, = db.execute("SELECT hvlic_json(?)", (text,)).fetchone()
+    (line,) = db.execute("SELECT hvlic_json(?)", (text,)).fetchone()
     assert line.encode() == batch_lines([text.encode()])[0]
     assert '"sn":{"hex":"fffe534e"}' in line
 
 
 def test_joins_in_either_order(db):
     db.execute("CREATE TABLE inventory(customer TEXT, license TEXT)")
-    texts = [hvlic.make(category=1, type=1, sn=f"SN-{i}", resource_unit=i, available_unit=i,
-                        start_time=i, end_time=i, package_key=f"PKG-{i % 3}") for i in range(9)]
-    db.executemany("INSERT INTO inventory VALUES (?, ?)",
-                   [(f"c{i}", t) for i, t in enumerate(texts)] + [("bad", "AAA!"), ("none", None)])
-    grouped = db.execute("SELECT package_key, count(*) FROM inventory, hvlic(inventory.license) "
-                         "WHERE error IS NULL GROUP BY package_key ORDER BY 1").fetchall()
+    texts = [
+        hvlic.make(
+            category=1,
+            type=1,
+            sn=f"SN-{i}",
+            resource_unit=i,
+            available_unit=i,
+            start_time=i,
+            end_time=i,
+            package_key=f"PKG-{i % 3}",
+        )
+        for i in range(9)
+    ]
+    db.executemany(
+        "INSERT INTO inventory VALUES (?, ?)",
+        [(f"c{i}", t) for i, t in enumerate(texts)] + [("bad", "AAA!"), ("none", None)],
+    )
+    grouped = db.execute(
+        "SELECT package_key, count(*) FROM inventory, hvlic(inventory.license) "
+        "WHERE error IS NULL GROUP BY package_key ORDER BY 1"
+    ).fetchall()
     assert grouped == [("PKG-0", 3), ("PKG-1", 3), ("PKG-2", 3)]
-    reversed_order = db.execute("SELECT customer, error FROM hvlic(inventory.license) "
-                                "JOIN inventory ORDER BY customer").fetchall()
-    assert len(reversed_order) == 10 and ("bad", "character outside the alphabet at column 4") \
-        in reversed_order
+    reversed_order = db.execute(
+        "SELECT customer, error FROM hvlic(inventory.license) " "JOIN inventory ORDER BY customer"
+    ).fetchall()
+    assert (
+        len(reversed_order) == 10
+        and ("bad", "character outside the alphabet at column 4") in reversed_order
+    )
 
 
 def test_schema_uses_with_trusted_schema_off(tmp_path):
     path = tmp_path / "licenses.db"
     db = connect(path)
-    db.executescript("""
+    db.executescript(
+        """
         PRAGMA trusted_schema = OFF;
         CREATE TABLE t(license TEXT,
                        json TEXT GENERATED ALWAYS AS (hvlic_json(license)) VIRTUAL,
                        plain TEXT GENERATED ALWAYS AS (hvlic_form(license, 0)) STORED);
         CREATE INDEX t_json ON t(hvlic_json(license));
         CREATE VIEW v AS SELECT sn, end_time, error FROM t, hvlic(t.license);
-    """)
+    """
+    )
     db.executemany("INSERT INTO t(license) VALUES (?)", [(EXAMPLE.decode(),), ("AAA!",)])
     db.commit()
     db.close()
@@ -203,15 +273,20 @@ def test_schema_uses_with_trusted_schema_off(tmp_path):
     db = connect(path)
     db.execute("PRAGMA trusted_schema = OFF")
     example_json = batch_lines([EXAMPLE])[0].decode()
-    assert db.execute("SELECT json, plain FROM t WHERE hvlic_json(license) = ?",
-                      (example_json,)).fetchall() == \
-        [(example_json, hvlic_output(EXAMPLE, 0).decode())]
-    plan = " ".join(r[-1] for r in db.execute(
-        "EXPLAIN QUERY PLAN SELECT * FROM t WHERE hvlic_json(license) = ?", (example_json,)))
+    assert db.execute(
+        "SELECT json, plain FROM t WHERE hvlic_json(license) = ?", (example_json,)
+    ).fetchall() == [(example_json, hvlic_output(EXAMPLE, 0).decode())]
+    plan = " ".join(
+        r[-1]
+        for r in db.execute(
+            "EXPLAIN QUERY PLAN SELECT * FROM t WHERE hvlic_json(license) = ?", (example_json,)
+        )
+    )
     assert "t_json" in plan
     assert db.execute("SELECT * FROM v ORDER BY sn").fetchall() == [
         (None, None, "character outside the alphabet at column 4"),
-        ("HV-2026-000417", 1798761600, None)]
+        ("HV-2026-000417", 1798761600, None),
+    ]
     # The same view over a function that is not innocuous is refused: the
     # setting is in force.
     db.create_function("plain_copy", 1, lambda x: x, deterministic=True)
@@ -227,35 +302,58 @@ def shell(*sql, expect_status=0):
     env = dict(os.environ)
     if "HVLIC_SHELL_ASAN_OPTIONS" in env:  # a sanitizer build: leaks count here
         env["ASAN_OPTIONS"] = env["HVLIC_SHELL_ASAN_OPTIONS"]
-    done = subprocess.run(["sqlite3", "-bail", "-batch", ":memory:",
-                           ".load " + EXTENSION.removesuffix(".so"), *sql],
-                          capture_output=True, env=env, check=False)
-    assert done.returncode == expect_status if expect_status is not None \
-        else done.returncode != 0, done.stderr
+    done = subprocess.run(
+        ["sqlite3", "-bail", "-batch", ":memory:", ".load " + EXTENSION.removesuffix(".so"), *sql],
+        capture_output=True,
+        env=env,
+        check=False,
+    )
+    assert (
+        done.returncode == expect_status if expect_status is not None else done.returncode != 0
+    ), done.stderr
     return done.stdout + done.stderr
 
 
 def test_the_sqlite3_shell():
     names = [n for n in TEXT_CASES if b"\n" not in TEXT_CASES[n][0]]
     blobs = ", ".join(f"(x'{TEXT_CASES[n][0].hex()}')" for n in names)
-    out = shell(f"CREATE TABLE t(license); INSERT INTO t VALUES {blobs};",
-                "SELECT hvlic_json(license) FROM t ORDER BY rowid;")
+    out = shell(
+        f"CREATE TABLE t(license); INSERT INTO t VALUES {blobs};",
+        "SELECT hvlic_json(license) FROM t ORDER BY rowid;",
+    )
     assert out == b"".join(line + b"\n" for line in batch_lines([TEXT_CASES[n][0] for n in names]))
 
     example = EXAMPLE.decode()
-    assert shell(".mode list", f"SELECT hvlic_form('{example}', 1);") == \
-        hvlic_output(EXAMPLE, 1) + b"\n"
-    assert shell(".mode csv", f"SELECT sn, typeof(end_time) FROM hvlic('{example}');") == \
-        b"HV-2026-000417,integer\r\n"
-    text = hvlic.make(category=0, type=0, sn="", resource_unit=0, available_unit=0,
-                      start_time=0, end_time=2**64 - 1, package_key="")
-    assert shell(f"SELECT end_time, typeof(end_time) FROM hvlic('{text}');") == \
-        b"18446744073709551615|text\n"
+    assert (
+        shell(".mode list", f"SELECT hvlic_form('{example}', 1);")
+        == hvlic_output(EXAMPLE, 1) + b"\n"
+    )
+    assert (
+        shell(".mode csv", f"SELECT sn, typeof(end_time) FROM hvlic('{example}');")
+        == b"HV-2026-000417,integer\r\n"
+    )
+    text = hvlic.make(
+        category=0,
+        type=0,
+        sn="",
+        resource_unit=0,
+        available_unit=0,
+        start_time=0,
+        end_time=2**64 - 1,
+        package_key="",
+    )
+    assert (
+        shell(f"SELECT end_time, typeof(end_time) FROM hvlic('{text}');")
+        == b"18446744073709551615|text\n"
+    )
 
 
 def test_results_past_sqlites_length_limit_are_errors():
     setup = f"CREATE TABLE t(license); INSERT INTO t VALUES ('{EXAMPLE.decode()}');"
-    for query in ("SELECT hvlic_json(license) FROM t;", "SELECT hvlic_form(license, 2) FROM t;",
-                  "SELECT sn FROM t, hvlic(t.license);"):
+    for query in (
+        "SELECT hvlic_json(license) FROM t;",
+        "SELECT hvlic_form(license, 2) FROM t;",
+        "SELECT sn FROM t, hvlic(t.license);",
+    ):
         out = shell(setup, ".limit length 150", query, expect_status=None)
         assert b"too big" in out or b"vtable constructor failed" in out

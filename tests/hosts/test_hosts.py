@@ -57,14 +57,19 @@ def skip_reason():
     if kind == "coverage":
         return "a coverage build, whose tools are not linked statically"
     if kind != "static":
-        return ("the tools are linked dynamically (HVLIC_STATIC=OFF, as in the package build); "
-                "the hosts run the static hvlic-batch")
+        return (
+            "the tools are linked dynamically (HVLIC_STATIC=OFF, as in the package build); "
+            "the hosts run the static hvlic-batch"
+        )
     return None
 
 
 def missing_tools():
-    return [tool for tool in (SSHD, "ssh", "ssh-keygen", "rsync", "parallel")
-            if shutil.which(tool) is None]
+    return [
+        tool
+        for tool in (SSHD, "ssh", "ssh-keygen", "rsync", "parallel")
+        if shutil.which(tool) is None
+    ]
 
 
 def free_port():
@@ -83,7 +88,7 @@ def descendants(root):
             stat = Path(f"/proc/{entry}/stat").read_text()
         except OSError:
             continue
-        parent = int(stat[stat.rindex(")") + 2:].split()[1])
+        parent = int(stat[stat.rindex(")") + 2 :].split()[1])
         children.setdefault(parent, []).append(int(entry))
     found, todo = [], [root]
     while todo:
@@ -115,8 +120,10 @@ class Host:
         authorized_keys = self.folder / "authorized_keys"
         shutil.copy(user_public_key, authorized_keys)
         self.key = self.folder / "host_key"
-        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", name, "-f",
-                        str(self.key)], check=True)
+        subprocess.run(
+            ["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", name, "-f", str(self.key)],
+            check=True,
+        )
         self.port = free_port()
         self.config = self.folder / "sshd_config"
         self.config.write_text(
@@ -129,20 +136,25 @@ class Host:
             # Each host's own login directory, as separate machines have:
             # every command, rsync's too, starts there.
             f"SetEnv HOME={self.folder}\n"
-            f"ForceCommand cd {self.folder} && eval \"$SSH_ORIGINAL_COMMAND\"\n")
+            f'ForceCommand cd {self.folder} && eval "$SSH_ORIGINAL_COMMAND"\n'
+        )
         self.process = None
         self.log = open(self.folder / "sshd.log", "wb")
 
     def start(self):
         self.lose()
-        self.process = subprocess.Popen([SSHD, "-D", "-e", "-f", str(self.config)],
-                                        stdout=self.log, stderr=subprocess.STDOUT,
-                                        preexec_fn=end_with_parent)
+        self.process = subprocess.Popen(
+            [SSHD, "-D", "-e", "-f", str(self.config)],
+            stdout=self.log,
+            stderr=subprocess.STDOUT,
+            preexec_fn=end_with_parent,
+        )
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
-                raise RuntimeError(f"{self.name}: sshd ended at once: "
-                                   + (self.folder / "sshd.log").read_text())
+                raise RuntimeError(
+                    f"{self.name}: sshd ended at once: " + (self.folder / "sshd.log").read_text()
+                )
             try:
                 socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
                 return
@@ -151,11 +163,13 @@ class Host:
         raise RuntimeError(f"{self.name}: sshd does not listen on port {self.port}")
 
     def ssh_config(self, user_key, known_hosts):
-        return (f"Host {self.name}\n  HostName 127.0.0.1\n  Port {self.port}\n"
-                f"  User {getpass.getuser()}\n  IdentityFile {user_key}\n  IdentitiesOnly yes\n"
-                f"  HostKeyAlias {self.name}\n  UserKnownHostsFile {known_hosts}\n"
-                "  GlobalKnownHostsFile /dev/null\n  StrictHostKeyChecking yes\n"
-                "  BatchMode yes\n  LogLevel ERROR\n")
+        return (
+            f"Host {self.name}\n  HostName 127.0.0.1\n  Port {self.port}\n"
+            f"  User {getpass.getuser()}\n  IdentityFile {user_key}\n  IdentitiesOnly yes\n"
+            f"  HostKeyAlias {self.name}\n  UserKnownHostsFile {known_hosts}\n"
+            "  GlobalKnownHostsFile /dev/null\n  StrictHostKeyChecking yes\n"
+            "  BatchMode yes\n  LogLevel ERROR\n"
+        )
 
     def log_tail(self):
         return (self.folder / "sshd.log").read_text(errors="replace")[-2000:]
@@ -172,8 +186,11 @@ class Host:
         shows up; returns the processes stopped."""
         stopped = set()
         while True:
-            new = [pid for pid in [self.process.pid, *descendants(self.process.pid)]
-                   if pid not in stopped]
+            new = [
+                pid
+                for pid in [self.process.pid, *descendants(self.process.pid)]
+                if pid not in stopped
+            ]
             if not new:
                 return stopped
             for pid in new:
@@ -195,8 +212,11 @@ class Host:
                 continue
             if command_name(pid) != "hvlic-batch" or stat[stat.rindex(")") + 2] != "T":
                 continue
-            blocks.update(int(v[len(b"PARALLEL_SEQ="):]) for v in environment
-                          if v.startswith(b"PARALLEL_SEQ="))
+            blocks.update(
+                int(v[len(b"PARALLEL_SEQ=") :])
+                for v in environment
+                if v.startswith(b"PARALLEL_SEQ=")
+            )
         return blocks
 
     def lose_mid_block(self, still_running):
@@ -241,10 +261,16 @@ def make_input(path):
     refused = 0
     with open(path, "wb") as out:
         for i in range(LINES):
-            text = license_text(rng.randint(0, 255), rng.randint(0, 255), b"SN-%d" % i,
-                                rng.randint(-2**31, 2**31 - 1), rng.randint(-2**31, 2**31 - 1),
-                                rng.randint(0, 2**64 - 1), rng.randint(0, 2**64 - 1),
-                                b"K,\"%d" % i)
+            text = license_text(
+                rng.randint(0, 255),
+                rng.randint(0, 255),
+                b"SN-%d" % i,
+                rng.randint(-(2**31), 2**31 - 1),
+                rng.randint(-(2**31), 2**31 - 1),
+                rng.randint(0, 2**64 - 1),
+                rng.randint(0, 2**64 - 1),
+                b'K,"%d' % i,
+            )
             if i % 97 == 0:
                 text = text[:-1]
                 refused += 1
@@ -259,15 +285,33 @@ def run_hosts(folder, hosts, source, options, lose=None):
     (block, host, start time, exit value): the last attempt of each block."""
     env = dict(os.environ, HOME=str(folder / "home"), PARALLEL_HOME=str(folder / "parallel"))
     remote = REMOTE.format(options=" ".join(options))
-    argv = ["parallel", "--will-cite", "--pipe", "--keep-order", "--block", BLOCK,
-            "--ssh", f"ssh -F {folder / 'ssh_config'}",
-            "--sshlogin", ",".join(f"2/{h.name}" for h in hosts),
-            "--basefile", "hvlic-batch", "--workdir", "work",
-            "--retries", "3", "--joblog", str(folder / "joblog"), remote]
-    with open(source, "rb") as stdin, \
-            tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        process = subprocess.Popen(argv, stdin=stdin, stdout=out, stderr=err,
-                                   cwd=folder / "ship", env=env)
+    argv = [
+        "parallel",
+        "--will-cite",
+        "--pipe",
+        "--keep-order",
+        "--block",
+        BLOCK,
+        "--ssh",
+        f"ssh -F {folder / 'ssh_config'}",
+        "--sshlogin",
+        ",".join(f"2/{h.name}" for h in hosts),
+        "--basefile",
+        "hvlic-batch",
+        "--workdir",
+        "work",
+        "--retries",
+        "3",
+        "--joblog",
+        str(folder / "joblog"),
+        remote,
+    ]
+    with open(
+        source, "rb"
+    ) as stdin, tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen(
+            argv, stdin=stdin, stdout=out, stderr=err, cwd=folder / "ship", env=env
+        )
         cut, lost_at = set(), None
         if lose is not None:
             cut, lost_at = lose.lose_mid_block(lambda: process.poll() is None)
@@ -294,24 +338,31 @@ def run_all(folder, batch):
     # The copy that the hosts receive; the build tree's binary is not on any path they use.
     shutil.copy2(batch, folder / "ship" / "hvlic-batch")
     user_key = folder / "user_key"
-    subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "hvlic-hosts", "-f",
-                    str(user_key)], check=True)
+    subprocess.run(
+        ["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "hvlic-hosts", "-f", str(user_key)],
+        check=True,
+    )
     hosts = [Host(name, folder, f"{user_key}.pub") for name in HOSTS]
     known_hosts = folder / "known_hosts"
     known_hosts.write_text("".join(h.known_host() for h in hosts))
-    (folder / "ssh_config").write_text("".join(h.ssh_config(user_key, known_hosts)
-                                               for h in hosts))
+    (folder / "ssh_config").write_text("".join(h.ssh_config(user_key, known_hosts) for h in hosts))
     if os.geteuid() == 0 and not os.path.isdir("/run/sshd"):
         os.makedirs("/run/sshd", mode=0o755)
     try:
         for host in hosts:
             host.start()
-            login = subprocess.run(["ssh", "-F", str(folder / "ssh_config"), host.name, "true"],
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                   env=dict(os.environ, HOME=str(folder / "home")), check=False)
+            login = subprocess.run(
+                ["ssh", "-F", str(folder / "ssh_config"), host.name, "true"],
+                stdout=subprocess.PIPE,
+                stderr=subprocess.STDOUT,
+                env=dict(os.environ, HOME=str(folder / "home")),
+                check=False,
+            )
             if login.returncode != 0:
-                print(f"FAIL {host.name}: no SSH login: {login.stdout.decode(errors='replace')}"
-                      f"sshd says:\n{host.log_tail()}")
+                print(
+                    f"FAIL {host.name}: no SSH login: {login.stdout.decode(errors='replace')}"
+                    f"sshd says:\n{host.log_tail()}"
+                )
                 return 1
         source = folder / "licenses.txt"
         refused = make_input(source)
@@ -321,12 +372,19 @@ def run_all(folder, batch):
         singles = {}
         for options in formats:
             started = time.monotonic()
-            single = subprocess.run([batch, *options, str(source)], stdout=subprocess.PIPE,
-                                    stderr=subprocess.DEVNULL, check=False)
+            single = subprocess.run(
+                [batch, *options, str(source)],
+                stdout=subprocess.PIPE,
+                stderr=subprocess.DEVNULL,
+                check=False,
+            )
             print(f"  {LINES} lines in one process in {time.monotonic() - started:.2f} s")
             singles[options[0]] = single.stdout
-            failures += check(f"single process {options}", (single.stdout.count(b"\n"),
-                                                            single.returncode), (LINES, 1))
+            failures += check(
+                f"single process {options}",
+                (single.stdout.count(b"\n"), single.returncode),
+                (LINES, 1),
+            )
         for options in formats:
             single = singles[options[0]]
             started = time.monotonic()
@@ -334,40 +392,59 @@ def run_all(folder, batch):
             blocks = len(jobs)
             seconds = time.monotonic() - started
             failures += check(f"two hosts {options}: output", out == single, True)
-            failures += check(f"two hosts {options}: status, one message per refused line",
-                              (status, err.count(b"\n")), (0, refused))
-            failures += check(f"two hosts {options}: both hosts ran blocks, none failed",
-                              ({job[1] for job in jobs}, [job for job in jobs if job[3] != 0]),
-                              (set(HOSTS), []))
+            failures += check(
+                f"two hosts {options}: status, one message per refused line",
+                (status, err.count(b"\n")),
+                (0, refused),
+            )
+            failures += check(
+                f"two hosts {options}: both hosts ran blocks, none failed",
+                ({job[1] for job in jobs}, [job for job in jobs if job[3] != 0]),
+                (set(HOSTS), []),
+            )
             print(f"  {LINES} lines in {len(jobs)} blocks over two hosts in {seconds:.2f} s")
         for host in hosts:
             shipped = folder / host.name / "work" / "hvlic-batch"
-            failures += check(f"{host.name} holds the shipped copy, which it ran",
-                              shipped.is_file() and filecmp.cmp(shipped, batch, shallow=False),
-                              True)
+            failures += check(
+                f"{host.name} holds the shipped copy, which it ran",
+                shipped.is_file() and filecmp.cmp(shipped, batch, shallow=False),
+                True,
+            )
 
         for options in formats:
             single = singles[options[0]]
-            out, err, status, (cut, lost_at), jobs = run_hosts(folder, hosts, source, options,
-                                                               lose=hosts[0])
+            out, err, status, (cut, lost_at), jobs = run_hosts(
+                folder, hosts, source, options, lose=hosts[0]
+            )
             # The job log keeps each block's last attempt: the blocks cut off
             # ran again on host2 after the loss, and host1 ran nothing after it.
             last = {block: (host, start) for block, host, start, _ in jobs}
             failures += check(
                 f"host1 lost {options}: while running blocks {sorted(cut)}; they ran again "
                 "on host2, nothing ran on host1 afterwards, every block once, none failed",
-                (bool(cut), {b: last.get(b, ("", 0))[0] == "host2" and last[b][1] >= lost_at
-                             for b in cut},
-                 [job for job in jobs if job[1] == "host1" and job[2] >= lost_at],
-                 sorted(last), [job for job in jobs if job[3] != 0]),
-                (True, {b: True for b in cut}, [], list(range(1, blocks + 1)), []))
+                (
+                    bool(cut),
+                    {b: last.get(b, ("", 0))[0] == "host2" and last[b][1] >= lost_at for b in cut},
+                    [job for job in jobs if job[1] == "host1" and job[2] >= lost_at],
+                    sorted(last),
+                    [job for job in jobs if job[3] != 0],
+                ),
+                (True, {b: True for b in cut}, [], list(range(1, blocks + 1)), []),
+            )
             failures += check(f"host1 lost {options}: output", out == single, True)
             # A block that ended on host1 just as it went may add ssh's own word.
             ours = [m for m in err.splitlines() if m.startswith(b"hvlic-batch: -:")]
-            others = [m for m in err.splitlines() if m not in ours
-                      and not (m.startswith(b"Connection to ") and b" closed" in m)]
-            failures += check(f"host1 lost {options}: status, one message per refused line, "
-                              "no other but ssh's", (status, len(ours), others), (0, refused, []))
+            others = [
+                m
+                for m in err.splitlines()
+                if m not in ours and not (m.startswith(b"Connection to ") and b" closed" in m)
+            ]
+            failures += check(
+                f"host1 lost {options}: status, one message per refused line, "
+                "no other but ssh's",
+                (status, len(ours), others),
+                (0, refused, []),
+            )
             hosts[0].start()  # back for the next run
         return failures
     finally:
@@ -382,8 +459,11 @@ def main():
         return SKIPPED
     missing = missing_tools()
     if missing:
-        print("FAIL: not installed: " + ", ".join(missing)
-              + " (Debian: openssh-server openssh-client rsync parallel)")
+        print(
+            "FAIL: not installed: "
+            + ", ".join(missing)
+            + " (Debian: openssh-server openssh-client rsync parallel)"
+        )
         return 1
     batch = os.path.abspath(sys.argv[1])
     # A timeout or an interrupt still runs the clean-up below.

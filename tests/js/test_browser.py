@@ -66,16 +66,21 @@ def run(program, args, stdin=b""):
 
 def main():
     script = PACKAGE.read_text(encoding="utf-8") + TEST % {
-        "input": json.dumps(base64.b64encode(INPUT).decode()), "sample": json.dumps(SAMPLE)}
+        "input": json.dumps(base64.b64encode(INPUT).decode()),
+        "sample": json.dumps(SAMPLE),
+    }
     digest = base64.b64encode(hashlib.sha256(script.encode()).digest()).decode()
-    page_policy = re.search(r'http-equiv="Content-Security-Policy" content="([^"]*)"',
-                            PAGE.read_text(encoding="utf-8")).group(1)
+    page_policy = re.search(
+        r'http-equiv="Content-Security-Policy" content="([^"]*)"', PAGE.read_text(encoding="utf-8")
+    ).group(1)
     policy = re.sub(r"script-src 'sha256-[^']*'", f"script-src 'sha256-{digest}'", page_policy)
     assert "'unsafe-eval'" not in policy and "script-src 'sha256-" in policy, policy
-    html = (f'<!DOCTYPE html><html><head><meta charset="utf-8">'
-            f'<meta http-equiv="Content-Security-Policy" content="{policy}">'
-            f'<title>hvlic package</title></head><body>'
-            f'<script type="module">{script}</script></body></html>')
+    html = (
+        f'<!DOCTYPE html><html><head><meta charset="utf-8">'
+        f'<meta http-equiv="Content-Security-Policy" content="{policy}">'
+        f"<title>hvlic package</title></head><body>"
+        f'<script type="module">{script}</script></body></html>'
+    )
 
     options = webdriver.ChromeOptions()
     for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"):
@@ -87,10 +92,12 @@ def main():
             page.write_text(html, encoding="utf-8")
             driver.get(page.as_uri())
             driver.set_script_timeout(30)
-            result = driver.execute_async_script("""
+            result = driver.execute_async_script(
+                """
                 const done = arguments[0];
                 const wait = () => window.hvlicResult ? done(window.hvlicResult) : setTimeout(wait, 20);
-                wait();""")
+                wait();"""
+            )
     finally:
         driver.quit()
 
@@ -99,23 +106,41 @@ def main():
         (result["violations"] == ["script-src"], f"policy violations: {result['violations']}"),
         (result["eval"] == "refused", "eval ran: the policy was not in force"),
         (result["fields"] == ["HV-2026-000417", "1798761600", 3], f"fields: {result['fields']}"),
-        (all(decoded(result["forms"][form]) == run(HVLIC, [SAMPLE, str(form)])
-             for form in range(3)), "the forms differ from hvlic's"),
+        (
+            all(
+                decoded(result["forms"][form]) == run(HVLIC, [SAMPLE, str(form)])
+                for form in range(3)
+            ),
+            "the forms differ from hvlic's",
+        ),
         (decoded(result["jsonl"]) == run(BATCH, [], INPUT), "jsonl differs from hvlic-batch's"),
-        (decoded(result["csv"]) == run(BATCH, ["--format=csv"], INPUT),
-         "csv differs from hvlic-batch's"),
-        (decoded(result["jsonlStream"]) == run(BATCH, [], INPUT),
-         "jsonlStream differs from hvlic-batch's"),
-        (decoded(result["csvStream"]) == run(BATCH, ["--format=csv", "--no-header"], INPUT),
-         "csvStream differs from hvlic-batch's"),
-        (result["refused"] == [True, "OUTSIDE_ALPHABET", 3,
-                               "character outside the alphabet at column 4"],
-         f"refusal: {result['refused']}"),
-        (decoded(result["made"]) == run(HVLIC, [SAMPLE, "0"]),
-         "make did not give the sample's fields back"),
+        (
+            decoded(result["csv"]) == run(BATCH, ["--format=csv"], INPUT),
+            "csv differs from hvlic-batch's",
+        ),
+        (
+            decoded(result["jsonlStream"]) == run(BATCH, [], INPUT),
+            "jsonlStream differs from hvlic-batch's",
+        ),
+        (
+            decoded(result["csvStream"]) == run(BATCH, ["--format=csv", "--no-header"], INPUT),
+            "csvStream differs from hvlic-batch's",
+        ),
+        (
+            result["refused"]
+            == [True, "OUTSIDE_ALPHABET", 3, "character outside the alphabet at column 4"],
+            f"refusal: {result['refused']}",
+        ),
+        (
+            decoded(result["made"]) == run(HVLIC, [SAMPLE, "0"]),
+            "make did not give the sample's fields back",
+        ),
         (result["bom"] is True, "a byte-order mark at the start of sn was lost"),
-        (result["version"] == json.loads((PACKAGE.parent / "package.json").read_text())["version"],
-         f"version {result['version']}"),
+        (
+            result["version"]
+            == json.loads((PACKAGE.parent / "package.json").read_text())["version"],
+            f"version {result['version']}",
+        ),
     ]
     failures = [what for ok, what in checks if not ok]
     for what in failures:

@@ -23,8 +23,11 @@ SOURCE = Path(__file__).resolve().parents[2]
 def server():
     # HVLIC_PG_EXTENSION unset: the installed extension (the autopkgtest).
     extension = os.environ.get("HVLIC_PG_EXTENSION")
-    running = Server(extension, os.environ.get("HVLIC_LIBRARY"), SOURCE / "bindings/postgresql") \
-        if extension else Server()
+    running = (
+        Server(extension, os.environ.get("HVLIC_LIBRARY"), SOURCE / "bindings/postgresql")
+        if extension
+        else Server()
+    )
     try:
         running.create_database("utf8", "UTF8")
         running.create_database("ascii", "SQL_ASCII")
@@ -42,16 +45,20 @@ def program(variable):
 
 def hvlic_output(text, form):
     """What the built hvlic prints for text in form, or None when it refuses."""
-    done = subprocess.run([program("HVLIC_TOOL"), text, str(form)], capture_output=True,
-                          check=False)
+    done = subprocess.run(
+        [program("HVLIC_TOOL"), text, str(form)], capture_output=True, check=False
+    )
     return done.stdout if done.returncode == 0 else None
 
 
 def batch_lines(texts, *options):
     """hvlic-batch's JSON lines for texts (none holding LF), without their LF."""
-    done = subprocess.run([program("HVLIC_BATCH"), *options],
-                          input=b"".join(t + b"\n" for t in texts), capture_output=True,
-                          check=False)
+    done = subprocess.run(
+        [program("HVLIC_BATCH"), *options],
+        input=b"".join(t + b"\n" for t in texts),
+        capture_output=True,
+        check=False,
+    )
     lines = done.stdout.split(b"\n")
     assert lines[-1] == b"" and len(lines) == len(texts) + 1
     return lines[:-1]

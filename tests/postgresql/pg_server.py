@@ -21,8 +21,12 @@ from pathlib import Path
 
 
 def pg_config(option):
-    return subprocess.run([os.environ.get("HVLIC_PG_CONFIG", "pg_config"), option], check=True,
-                          capture_output=True, text=True).stdout.strip()
+    return subprocess.run(
+        [os.environ.get("HVLIC_PG_CONFIG", "pg_config"), option],
+        check=True,
+        capture_output=True,
+        text=True,
+    ).stdout.strip()
 
 
 BINDIR = Path(pg_config("--bindir"))
@@ -57,14 +61,46 @@ class Server:
             user = pwd.getpwnam(SERVER_USER)
             for path in (self.socket_dir, self.root):
                 os.chown(path, user.pw_uid, user.pw_gid)
-        self._server(["initdb", "-D", str(self.data), "-U", "postgres", "-A", "trust",
-                      "-E", "UTF8", "--locale=C", "--no-sync"])
-        options = " ".join([
-            f"-k {self.socket_dir}", "-c listen_addresses=''", "-c fsync=off",
-            "-c max_worker_processes=8", "-c max_parallel_workers=8",
-            "-c shared_buffers=64MB", "-c log_min_messages=warning", *options])
-        self._server(["pg_ctl", "-D", str(self.data), "-l", str(self.root / "server.log"),
-                      "-o", options, "-w", "start"])
+        self._server(
+            [
+                "initdb",
+                "-D",
+                str(self.data),
+                "-U",
+                "postgres",
+                "-A",
+                "trust",
+                "-E",
+                "UTF8",
+                "--locale=C",
+                "--no-sync",
+            ]
+        )
+        options = " ".join(
+            [
+                f"-k {self.socket_dir}",
+                "-c listen_addresses=''",
+                "-c fsync=off",
+                "-c max_worker_processes=8",
+                "-c max_parallel_workers=8",
+                "-c shared_buffers=64MB",
+                "-c log_min_messages=warning",
+                *options,
+            ]
+        )
+        self._server(
+            [
+                "pg_ctl",
+                "-D",
+                str(self.data),
+                "-l",
+                str(self.root / "server.log"),
+                "-o",
+                options,
+                "-w",
+                "start",
+            ]
+        )
 
     def _install(self, extension, library, control_dir):
         """The private copy of the server's directories with the built
@@ -116,10 +152,26 @@ class Server:
         """Runs sql (bytes or str) through psql; (status, stdout bytes, stderr str)."""
         if isinstance(sql, str):
             sql = sql.encode()
-        command = [str(BINDIR / "psql"), "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1",
-                   "-v", "VERBOSITY=verbose", *self.connection_options(), "-d", database]
-        run = subprocess.run(command, input=sql, capture_output=True,
-                             env=dict(os.environ, PGOPTIONS="-c client_min_messages=warning"))
+        command = [
+            str(BINDIR / "psql"),
+            "-X",
+            "-q",
+            "-A",
+            "-t",
+            "-v",
+            "ON_ERROR_STOP=1",
+            "-v",
+            "VERBOSITY=verbose",
+            *self.connection_options(),
+            "-d",
+            database,
+        ]
+        run = subprocess.run(
+            command,
+            input=sql,
+            capture_output=True,
+            env=dict(os.environ, PGOPTIONS="-c client_min_messages=warning"),
+        )
         stderr = run.stderr.decode(errors="replace")
         if check and run.returncode != 0:
             raise AssertionError(f"psql failed ({run.returncode}): {stderr}")
@@ -137,8 +189,10 @@ class Server:
         return out.decode().removesuffix("\n")
 
     def create_database(self, name, encoding):
-        self.psql(f"CREATE DATABASE {name} TEMPLATE template0 ENCODING '{encoding}' LOCALE 'C';"
-                  f"\\c {name}\nCREATE EXTENSION hvlic;")
+        self.psql(
+            f"CREATE DATABASE {name} TEMPLATE template0 ENCODING '{encoding}' LOCALE 'C';"
+            f"\\c {name}\nCREATE EXTENSION hvlic;"
+        )
 
 
 def parse_error(stderr):
@@ -146,6 +200,6 @@ def parse_error(stderr):
     for line in stderr.splitlines():
         marker = line.find("ERROR:  ")
         if marker >= 0:
-            sqlstate, _, message = line[marker + 8:].partition(": ")
+            sqlstate, _, message = line[marker + 8 :].partition(": ")
             return sqlstate, message
     return "", stderr

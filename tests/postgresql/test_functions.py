@@ -16,18 +16,23 @@ EXAMPLE = (SOURCE / "examples/license.txt").read_bytes().strip()
 
 # name: license text (bytes); the edge texts first, then field edges.
 CASES = {name: case[0] for name, case in TEXT_CASES.items()}
-CASES.update({
-    "example": EXAMPLE,
-    "times 2^53 + 1 and 2^64 - 1": license_text(1, 2, b"SN", 0, 0, 2**53 + 1, 2**64 - 1, b"K"),
-    "times 2^63 and 0": license_text(1, 2, b"SN", 0, 0, 2**63, 0, b"K"),
-    "non-UTF-8 sn": license_text(3, 4, b"HV-\xff\xfe-1", 5, 6, 7, 8, b"KEY"),
-    "non-UTF-8 package_key": license_text(3, 4, b"SN", 5, 6, 7, 8, b"KEY-\xc3"),
-    "UTF-8 fields": license_text(255, 0, "Zürich ✓".encode(), 1, 2, 3, 4, "Köln €".encode()),
-    "full-width fields": license_text(9, 9, b"S" * 32, -1, -2**31, 1, 2, b"P" * 43,
-                                      bytes(range(64))),
-    "quote and backslash": license_text(1, 1, b'a"b\\c', 2**31 - 1, 0, 0, 0, b"<&>"),
-    "cut to 120": EXAMPLE[:120],
-})
+CASES.update(
+    {
+        "example": EXAMPLE,
+        "times 2^53 + 1 and 2^64 - 1": license_text(
+            1, 2, b"SN", 0, 0, 2**53 + 1, 2**64 - 1, b"K"
+        ),
+        "times 2^63 and 0": license_text(1, 2, b"SN", 0, 0, 2**63, 0, b"K"),
+        "non-UTF-8 sn": license_text(3, 4, b"HV-\xff\xfe-1", 5, 6, 7, 8, b"KEY"),
+        "non-UTF-8 package_key": license_text(3, 4, b"SN", 5, 6, 7, 8, b"KEY-\xc3"),
+        "UTF-8 fields": license_text(255, 0, "Zürich ✓".encode(), 1, 2, 3, 4, "Köln €".encode()),
+        "full-width fields": license_text(
+            9, 9, b"S" * 32, -1, -(2**31), 1, 2, b"P" * 43, bytes(range(64))
+        ),
+        "quote and backslash": license_text(1, 1, b'a"b\\c', 2**31 - 1, 0, 0, 0, b"<&>"),
+        "cut to 120": EXAMPLE[:120],
+    }
+)
 FORMS = (0, 1, 2, 3, -1)
 
 # One row per text: the results of every function, each as hexadecimal bytes
@@ -59,11 +64,13 @@ END $$;
 def row_query(text, database):
     t = literal(text, database)
     forms = ", ".join(f"pg_temp.h(hvlic_form({t}, {form}))" for form in FORMS)
-    return (f"SELECT pg_temp.h(hvlic_json({t})::text), pg_temp.h(hvlic_json({t}, true)::text), "
-            f"pg_temp.h(hvlic_json({t}, false)::text), "
-            f"pg_temp.h(hvlic_error({t})), pg_temp.h(hvlic_error({t}, true)), "
-            f"pg_temp.fields({t}, false), pg_temp.fields({t}, true), "
-            f"pg_temp.record({t}, false), pg_temp.record({t}, true), {forms};\n")
+    return (
+        f"SELECT pg_temp.h(hvlic_json({t})::text), pg_temp.h(hvlic_json({t}, true)::text), "
+        f"pg_temp.h(hvlic_json({t}, false)::text), "
+        f"pg_temp.h(hvlic_error({t})), pg_temp.h(hvlic_error({t}, true)), "
+        f"pg_temp.fields({t}, false), pg_temp.fields({t}, true), "
+        f"pg_temp.record({t}, false), pg_temp.record({t}, true), {forms};\n"
+    )
 
 
 def unhex(value):
@@ -89,8 +96,16 @@ def expected_fields(line, database):
     return columns
 
 
-RECORD_FIELDS = ("category", "type", "sn", "resource_unit", "available_unit", "start_time",
-                 "end_time", "package_key")
+RECORD_FIELDS = (
+    "category",
+    "type",
+    "sn",
+    "resource_unit",
+    "available_unit",
+    "start_time",
+    "end_time",
+    "package_key",
+)
 
 
 def record_bytes(text):
@@ -116,8 +131,18 @@ def test_every_function_as_hvlic_and_hvlic_batch(server, database):
     assert len(rows) == len(texts)
     checked_forms = 0
     for name, text, line, strict_line, row in zip(names, texts, lines, strict_lines, rows):
-        (json_plain, json_strict, json_false, error, error_strict, fields, fields_strict,
-         record, record_strict, *forms) = row
+        (
+            json_plain,
+            json_strict,
+            json_false,
+            error,
+            error_strict,
+            fields,
+            fields_strict,
+            record,
+            record_strict,
+            *forms,
+        ) = row
         assert unhex(json_plain) == line, name
         assert unhex(json_false) == line, name
         assert unhex(json_strict) == strict_line, name
@@ -147,18 +172,28 @@ def test_every_function_as_hvlic_and_hvlic_batch(server, database):
 def test_make_writes_the_text_back(server):
     """hvlic_make of a license's own fields and opaque block gives its text;
     the eight fields alone give the text of a zero opaque block."""
-    for name in ("220 characters", "example", "times 2^53 + 1 and 2^64 - 1", "UTF-8 fields",
-                 "full-width fields", "quote and backslash"):
+    for name in (
+        "220 characters",
+        "example",
+        "times 2^53 + 1 and 2^64 - 1",
+        "UTF-8 fields",
+        "full-width fields",
+        "quote and backslash",
+    ):
         text = CASES[name]
         t = literal(text, "utf8")
         made = server.value(
             f"SELECT hvlic_make(l.category, l.type, l.sn, l.resource_unit, l.available_unit, "
             f"l.start_time, l.end_time, l.package_key, substring(hvlic_record({t}) for 64)) "
-            f"FROM hvlic({t}) AS l", "utf8")
+            f"FROM hvlic({t}) AS l",
+            "utf8",
+        )
         assert made.encode() == text, name
         zero = server.value(
             f"SELECT hvlic_make(l.category, l.type, l.sn, l.resource_unit, l.available_unit, "
-            f"l.start_time, l.end_time, l.package_key) FROM hvlic({t}) AS l", "utf8")
+            f"l.start_time, l.end_time, l.package_key) FROM hvlic({t}) AS l",
+            "utf8",
+        )
         assert base64.b64decode(zero)[64:] == record_bytes(text)[64:], name
         assert base64.b64decode(zero)[:64] == bytes(64), name
 
@@ -171,16 +206,31 @@ MAKE_REFUSALS = [
     ("0, 0, repeat('s', 33), 0, 0, 0, 0, 'K'", "22001", "sn: longer than 32 bytes"),
     ("0, 0, 'S', 0, 0, 0, 0, repeat('k', 44)", "22001", "package_key: longer than 43 bytes"),
     ("0, 0, 'ü' || repeat('s', 31), 0, 0, 0, 0, 'K'", "22001", "sn: longer than 32 bytes"),
-    ("0, 0, 'S', 0, 0, -1, 0, 'K'", "22003",
-     "start_time: not a whole number in 0..18446744073709551615"),
-    ("0, 0, 'S', 0, 0, 0, 18446744073709551616, 'K'", "22003",
-     "end_time: not a whole number in 0..18446744073709551615"),
-    ("0, 0, 'S', 0, 0, 1.5, 0, 'K'", "22003",
-     "start_time: not a whole number in 0..18446744073709551615"),
-    ("0, 0, 'S', 0, 0, 'NaN', 0, 'K'", "22003",
-     "start_time: not a whole number in 0..18446744073709551615"),
-    ("0, 0, 'S', 0, 0, 0, 'Infinity', 'K'", "22003",
-     "end_time: not a whole number in 0..18446744073709551615"),
+    (
+        "0, 0, 'S', 0, 0, -1, 0, 'K'",
+        "22003",
+        "start_time: not a whole number in 0..18446744073709551615",
+    ),
+    (
+        "0, 0, 'S', 0, 0, 0, 18446744073709551616, 'K'",
+        "22003",
+        "end_time: not a whole number in 0..18446744073709551615",
+    ),
+    (
+        "0, 0, 'S', 0, 0, 1.5, 0, 'K'",
+        "22003",
+        "start_time: not a whole number in 0..18446744073709551615",
+    ),
+    (
+        "0, 0, 'S', 0, 0, 'NaN', 0, 'K'",
+        "22003",
+        "start_time: not a whole number in 0..18446744073709551615",
+    ),
+    (
+        "0, 0, 'S', 0, 0, 0, 'Infinity', 'K'",
+        "22003",
+        "end_time: not a whole number in 0..18446744073709551615",
+    ),
     ("0, 0, 'S', 0, 0, 0, 0, 'K', '\\x00'", "22023", "opaque_block: not 64 bytes"),
 ]
 
@@ -188,16 +238,21 @@ MAKE_REFUSALS = [
 @pytest.mark.parametrize("arguments, sqlstate, message", MAKE_REFUSALS)
 def test_make_refuses_a_value_outside_its_field(server, arguments, sqlstate, message):
     from pg_server import QueryError
+
     with pytest.raises(QueryError) as refused:
         server.value(f"SELECT hvlic_make({arguments})", "utf8")
     assert (refused.value.sqlstate, refused.value.message) == (sqlstate, message)
 
 
 def test_make_takes_the_largest_values(server):
-    made = server.value("SELECT hvlic_make(255, 255, repeat('s', 32), 2147483647, -2147483648, "
-                        "18446744073709551615, 5.000, repeat('k', 43))", "utf8")
-    assert made.encode() == license_text(255, 255, b"s" * 32, 2**31 - 1, -2**31, 2**64 - 1, 5,
-                                         b"k" * 43)
+    made = server.value(
+        "SELECT hvlic_make(255, 255, repeat('s', 32), 2147483647, -2147483648, "
+        "18446744073709551615, 5.000, repeat('k', 43))",
+        "utf8",
+    )
+    assert made.encode() == license_text(
+        255, 255, b"s" * 32, 2**31 - 1, -(2**31), 2**64 - 1, 5, b"k" * 43
+    )
 
 
 def test_no_memory_is_kept_per_call(server):
@@ -206,7 +261,8 @@ def test_no_memory_is_kept_per_call(server):
     backend's memory as it was after the first thousand: nothing is allocated
     outside the call's context, and a refusal leaves nothing behind either."""
     t = literal(CASES["non-UTF-8 sn"], "utf8")
-    _, _, messages = server.psql(f"""
+    _, _, messages = server.psql(
+        f"""
 DO $$
 DECLARE before bigint; after bigint; l hvlic_license; x text; t text := {t};
 BEGIN
@@ -226,7 +282,9 @@ BEGIN
     END LOOP;
     SELECT sum(total_bytes) INTO after FROM pg_backend_memory_contexts;
     RAISE WARNING 'grown by % bytes', after - before;
-END $$;""", "utf8")
+END $$;""",
+        "utf8",
+    )
     grown = int(messages.split("grown by ")[1].split()[0])
     # A leak of 8 bytes a call would be 800,000.
     assert grown < 64 * 1024, messages
@@ -238,12 +296,14 @@ def test_the_shared_table_of_reasons(server, database):
     hold: hvlic_error gives the row's reason, hvlic() raises 22P02 with it as
     its message, hvlic_json gives it as the error object."""
     from verdict_words import ROWS
+
     rows = [row for row in ROWS if representable(row.text, database)]
     script = HELPERS + "".join(
         f"SELECT pg_temp.h(hvlic_error({literal(row.text, database)}, {row.strict})), "
         f"pg_temp.fields({literal(row.text, database)}, {row.strict}), "
         f"pg_temp.h(hvlic_json({literal(row.text, database)}, {row.strict})::text);\n"
-        for row in rows)
+        for row in rows
+    )
     results = server.rows(script, database)
     assert len(results) == len(rows) > 10
     for row, (error, fields, line) in zip(rows, results):

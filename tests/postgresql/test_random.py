@@ -24,8 +24,11 @@ def random_texts(rng, database):
     for _ in range(COUNT):
         kind = rng.randrange(5)
         if kind == 0:  # random license records: random text fields included
-            text = valid[rng.randrange(len(valid))] if rng.random() < 0.1 else \
-                base64.b64encode(rng.randbytes(165))
+            text = (
+                valid[rng.randrange(len(valid))]
+                if rng.random() < 0.1
+                else base64.b64encode(rng.randbytes(165))
+            )
         elif kind == 1:  # the alphabet, any length
             text = bytes(rng.choice(ALPHABET) for _ in range(rng.randrange(0, 240)))
         elif kind == 2:  # a license with one byte changed
@@ -34,8 +37,12 @@ def random_texts(rng, database):
             text = bytes(text)
         elif kind == 3:  # a license cut or lengthened
             text = rng.choice(valid)
-            text = text[:rng.randrange(len(text))] if rng.random() < 0.5 else \
-                text + bytes(rng.choice(ALPHABET + b" \t=") for _ in range(rng.randrange(1, 9)))
+            text = (
+                text[: rng.randrange(len(text))]
+                if rng.random() < 0.5
+                else text
+                + bytes(rng.choice(ALPHABET + b" \t=") for _ in range(rng.randrange(1, 9)))
+            )
         else:  # anything
             text = rng.randbytes(rng.randrange(0, 300))
         if database == "utf8":
@@ -72,11 +79,15 @@ def test_random_texts_through_every_function(server, database):
     copy = "".join(f"{i}\t\\\\x{t.hex()}\n" for i, t in enumerate(texts))
     encoding = "UTF8" if database == "utf8" else "SQL_ASCII"
     rows = server.rows(
-        CHECKS + "COPY raw FROM STDIN;\n" + copy + "\\.\n" +
-        f"SELECT id, pg_temp.h(hvlic_json(t)::text), pg_temp.h(hvlic_json(t, true)::text), "
+        CHECKS
+        + "COPY raw FROM STDIN;\n"
+        + copy
+        + "\\.\n"
+        + f"SELECT id, pg_temp.h(hvlic_json(t)::text), pg_temp.h(hvlic_json(t, true)::text), "
         f"pg_temp.license(t, false), pg_temp.license(t, true) "
         f"FROM (SELECT id, convert_from(bytes, '{encoding}') AS t FROM raw) AS r ORDER BY id;",
-        database)
+        database,
+    )
     assert len(rows) == len(texts)
     for strict, column, options in ((False, 1, ()), (True, 2, ("--strict",))):
         lines = batch_lines(texts, *options)
@@ -84,7 +95,7 @@ def test_random_texts_through_every_function(server, database):
             assert bytes.fromhex(row[column]) == line, (SEED, texts[i])
             license = row[3 + strict].split(",")
             if line.startswith(b'{"error":"'):
-                reason = line[len(b'{"error":"'):-2].hex()
+                reason = line[len(b'{"error":"') : -2].hex()
                 assert license == ["refused", reason, reason, "true"], (SEED, texts[i])
             else:
                 assert license[0] != "refused" and len(license) == 12, (SEED, texts[i])
@@ -122,16 +133,26 @@ def random_fields(rng):
         return rng.choice([low - 1, high + 1, rng.randrange(low - 1000, high + 1000)])
 
     def text(width):
-        size = rng.choice([0, width, rng.randrange(0, width + 1), width + 1,
-                           rng.randrange(0, width + 5)])
+        size = rng.choice(
+            [0, width, rng.randrange(0, width + 1), width + 1, rng.randrange(0, width + 5)]
+        )
         return "".join(rng.choice("abc-Zü'\"\\") for _ in range(size))
 
     def time():
         return rng.choice([str(number(0, 2**64 - 1))] * 6 + ["1.5", "7.000", "'NaN'", "-0.0"])
 
     block = rng.randbytes(rng.choice([64] * 8 + [63, 65, 0]))
-    return (number(0, 255), number(0, 255), text(32), rng.randrange(-2**31, 2**31),
-            rng.randrange(-2**31, 2**31), time(), time(), text(43), block)
+    return (
+        number(0, 255),
+        number(0, 255),
+        text(32),
+        rng.randrange(-(2**31), 2**31),
+        rng.randrange(-(2**31), 2**31),
+        time(),
+        time(),
+        text(43),
+        block,
+    )
 
 
 def expected_make(fields):
@@ -142,7 +163,10 @@ def expected_make(fields):
     if len(sn.encode()) > 32:
         return "sn: longer than 32 bytes"
     for name, value in (("start_time", start), ("end_time", end)):
-        if value in ("1.5", "'NaN'") or not 0 <= int(float(value) if "." in value else int(value)) < 2**64:
+        if (
+            value in ("1.5", "'NaN'")
+            or not 0 <= int(float(value) if "." in value else int(value)) < 2**64
+        ):
             return f"{name}: not a whole number in 0..18446744073709551615"
     if len(key.encode()) > 43:
         return "package_key: longer than 43 bytes"
@@ -160,7 +184,9 @@ def test_random_fields_through_make(server):
     cases = [random_fields(rng) for _ in range(2000)]
     calls = "".join(
         f"SELECT pg_temp.make({c}, {t}, {sql_text(sn)}, {r}, {a}, {s}, {e}, {sql_text(k)}, "
-        f"'\\x{o.hex()}');\n" for c, t, sn, r, a, s, e, k, o in cases)
+        f"'\\x{o.hex()}');\n"
+        for c, t, sn, r, a, s, e, k, o in cases
+    )
     results = server.psql(MAKE + calls, "utf8")[1].decode().splitlines()
     assert results == [expected_make(c) for c in cases]
     assert results.count("made") > 50

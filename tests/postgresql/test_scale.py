@@ -33,18 +33,25 @@ def end_time(i):
 
 
 def test_the_planner_uses_an_expression_index(inventory):
-    inventory.psql("CREATE INDEX inventory_end_time ON inventory (((hvlic(license)).end_time)) "
-                   "WHERE hvlic_error(license) IS NULL; ANALYZE inventory;", "utf8")
-    query = ("SELECT id FROM inventory WHERE (hvlic(license)).end_time BETWEEN 1800000100 "
-             "AND 1800000120 AND hvlic_error(license) IS NULL ORDER BY id")
+    inventory.psql(
+        "CREATE INDEX inventory_end_time ON inventory (((hvlic(license)).end_time)) "
+        "WHERE hvlic_error(license) IS NULL; ANALYZE inventory;",
+        "utf8",
+    )
+    query = (
+        "SELECT id FROM inventory WHERE (hvlic(license)).end_time BETWEEN 1800000100 "
+        "AND 1800000120 AND hvlic_error(license) IS NULL ORDER BY id"
+    )
     plan = inventory.value(f"EXPLAIN (COSTS OFF) {query}", "utf8")
     assert "inventory_end_time" in plan, plan
-    expected = [i for i in range(1, ROWS + 1)
-                if i % CUT_EVERY and 1800000100 <= end_time(i) <= 1800000120]
+    expected = [
+        i for i in range(1, ROWS + 1) if i % CUT_EVERY and 1800000100 <= end_time(i) <= 1800000120
+    ]
     assert [int(r[0]) for r in inventory.rows(f"{query};", "utf8")] == expected
     # The same rows from a plan without the index.
-    unindexed = inventory.rows(f"SET enable_indexscan = off; SET enable_bitmapscan = off; "
-                               f"{query};", "utf8")
+    unindexed = inventory.rows(
+        f"SET enable_indexscan = off; SET enable_bitmapscan = off; " f"{query};", "utf8"
+    )
     assert [int(r[0]) for r in unindexed] == expected
     inventory.psql("DROP INDEX inventory_end_time;", "utf8")
 
@@ -71,11 +78,15 @@ def test_a_parallel_plan_gives_the_serial_result(inventory):
     parallel = inventory.rows(f"{PARALLEL} {AGGREGATES};", "utf8")
     assert parallel == serial
     count, refused, refused_strict, *_ = serial[0]
-    assert (int(count), int(refused), int(refused_strict)) == (ROWS, ROWS // CUT_EVERY,
-                                                               ROWS // CUT_EVERY)
+    assert (int(count), int(refused), int(refused_strict)) == (
+        ROWS,
+        ROWS // CUT_EVERY,
+        ROWS // CUT_EVERY,
+    )
     assert int(serial[0][5]) == sum(end_time(i) for i in range(1, ROWS + 1) if i % CUT_EVERY)
-    plan = json.loads(inventory.value(
-        f"{PARALLEL} EXPLAIN (ANALYZE, VERBOSE, FORMAT JSON) {AGGREGATES};", "utf8"))[0]["Plan"]
+    plan = json.loads(
+        inventory.value(f"{PARALLEL} EXPLAIN (ANALYZE, VERBOSE, FORMAT JSON) {AGGREGATES};", "utf8")
+    )[0]["Plan"]
     gathers = find_nodes(plan, "Gather")
     assert gathers, plan
     assert gathers[0]["Workers Planned"] == 2
@@ -89,8 +100,11 @@ def test_a_parallel_plan_gives_the_serial_result(inventory):
 def test_a_cancelled_query_stops(inventory):
     start = inventory.value("SELECT pg_postmaster_start_time()", "utf8")
     with pytest.raises(QueryError) as cancelled:
-        inventory.value("SET statement_timeout = '200ms'; SELECT count(hvlic_json(a.license)) "
-                        "FROM inventory AS a, generate_series(1, 1000);", "utf8")
+        inventory.value(
+            "SET statement_timeout = '200ms'; SELECT count(hvlic_json(a.license)) "
+            "FROM inventory AS a, generate_series(1, 1000);",
+            "utf8",
+        )
     assert cancelled.value.sqlstate == "57014"
     assert inventory.value("SELECT pg_postmaster_start_time()", "utf8") == start
 
@@ -98,10 +112,11 @@ def test_a_cancelled_query_stops(inventory):
 def readme_example():
     """The SQL lines of the README's PostgreSQL example."""
     from conftest import SOURCE
+
     readme = (SOURCE / "README.md").read_text()
-    section = readme[readme.index("### From SQL (PostgreSQL)"):]
-    block = section[section.index("```sql\n") + 7:]
-    return block[:block.index("```")].strip().splitlines()
+    section = readme[readme.index("### From SQL (PostgreSQL)") :]
+    block = section[section.index("```sql\n") + 7 :]
+    return block[: block.index("```")].strip().splitlines()
 
 
 def test_the_readme_example_uses_its_index(inventory):
@@ -109,8 +124,12 @@ def test_the_readme_example_uses_its_index(inventory):
     assert lines[0] == "CREATE EXTENSION hvlic;" and len(lines) == 5
     # The month of most licenses' end instead of this one.
     query = "\n".join(lines[2:]).replace("now()", "'2027-01-10'::timestamptz")
-    inventory.psql("CREATE TABLE customer AS SELECT id, license FROM inventory;\n" + lines[1] +
-                   "\nANALYZE customer;", "utf8")
+    inventory.psql(
+        "CREATE TABLE customer AS SELECT id, license FROM inventory;\n"
+        + lines[1]
+        + "\nANALYZE customer;",
+        "utf8",
+    )
     try:
         plan = inventory.value("SET enable_seqscan = off; EXPLAIN (COSTS OFF) " + query, "utf8")
         assert "Index" in plan and "customer_end_time_idx" in plan, plan

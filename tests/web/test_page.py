@@ -51,33 +51,55 @@ def check(condition, what):
 
 # ---- The cases ----
 
-def fields(category=1, type_=2, sn=b"SN", resource_unit=3, available_unit=4,
-           start_time=1767225600, end_time=1798761600, package_key=b"KEY"):
-    return license_text(category, type_, sn, resource_unit, available_unit, start_time,
-                        end_time, package_key)
+
+def fields(
+    category=1,
+    type_=2,
+    sn=b"SN",
+    resource_unit=3,
+    available_unit=4,
+    start_time=1767225600,
+    end_time=1798761600,
+    package_key=b"KEY",
+):
+    return license_text(
+        category, type_, sn, resource_unit, available_unit, start_time, end_time, package_key
+    )
 
 
 # Every byte but NUL (which ends a text field) in some sn or package_key.
-EVERY_BYTE = [fields(sn=bytes(range(b, min(b + 32, 256))),
-                     package_key=bytes(range(b + 32, min(b + 75, 256))) if b + 32 < 256 else b"")
-              for b in range(1, 256, 75)]
+EVERY_BYTE = [
+    fields(
+        sn=bytes(range(b, min(b + 32, 256))),
+        package_key=bytes(range(b + 32, min(b + 75, 256))) if b + 32 < 256 else b"",
+    )
+    for b in range(1, 256, 75)
+]
 HOSTILE = fields(sn=b"<img src=x onerror=alert(1)>", package_key=b"</td><b>&amp;")
-BIG = fields(category=255, type_=255, resource_unit=-2**31, available_unit=2**31 - 1,
-             start_time=2**53 + 1, end_time=2**64 - 1)
-NAMED_UTF8 = fields(sn="Zoë—測試 🙂".encode(), package_key="ключ".encode(),
-                    end_time=253402300800)  # 10000-01-01
+BIG = fields(
+    category=255,
+    type_=255,
+    resource_unit=-(2**31),
+    available_unit=2**31 - 1,
+    start_time=2**53 + 1,
+    end_time=2**64 - 1,
+)
+NAMED_UTF8 = fields(
+    sn="Zoë—測試 🙂".encode(), package_key="ключ".encode(), end_time=253402300800
+)  # 10000-01-01
 DECODED = [SAMPLE, HOSTILE, BIG, NAMED_UTF8, *EVERY_BYTE]
 
 REFUSED = [
-    b"",                                # empty line
-    SAMPLE + b"AAAA",                   # longer than 220 characters
-    b"ABCDE",                           # length not a multiple of 4
-    b"AB\xc3\xa9",                      # outside the alphabet: a two-byte character
-    b"ABC=",                            # padding
-    b"AB\xe2\x80\x8bCDEF",              # a zero-width space
-    b'"' + SAMPLE[:200] + b'"',         # quoted
-    SAMPLE[:102], SAMPLE[102:],         # split over two lines
-    b"A" * 100_000,                     # a very long line
+    b"",  # empty line
+    SAMPLE + b"AAAA",  # longer than 220 characters
+    b"ABCDE",  # length not a multiple of 4
+    b"AB\xc3\xa9",  # outside the alphabet: a two-byte character
+    b"ABC=",  # padding
+    b"AB\xe2\x80\x8bCDEF",  # a zero-width space
+    b'"' + SAMPLE[:200] + b'"',  # quoted
+    SAMPLE[:102],
+    SAMPLE[102:],  # split over two lines
+    b"A" * 100_000,  # a very long line
 ]
 MIXED = [*DECODED, *REFUSED, SAMPLE]
 
@@ -85,30 +107,40 @@ MIXED = [*DECODED, *REFUSED, SAMPLE]
 # do not show.
 ZWSP, NBSP, BOM = "\u200b".encode(), "\u00a0".encode(), "\ufeff".encode()
 ACCIDENTS = [
-    SAMPLE[:120], SAMPLE[120:],         # split at a multiple of 4: both decode, both short
-    b"",                                # an empty line beside a short one is no half of a split
-    SAMPLE[:88],                        # cut where type ends: every later field zero
-    b"   ",                             # blank
+    SAMPLE[:120],
+    SAMPLE[120:],  # split at a multiple of 4: both decode, both short
+    b"",  # an empty line beside a short one is no half of a split
+    SAMPLE[:88],  # cut where type ends: every later field zero
+    b"   ",  # blank
     SAMPLE[:100] + ZWSP + SAMPLE[100:],  # 221 characters in 223 bytes
     SAMPLE[:60] + NBSP + SAMPLE[60:120] + ZWSP + SAMPLE[120:],
     b"AAAA\tAAAA",
-    SAMPLE[:132],                       # cut inside resource_unit
+    SAMPLE[:132],  # cut inside resource_unit
     SAMPLE[:96] + b" " + SAMPLE[96:104],  # a space inside a short text
 ]
 
 
 def text_case(name, lines, forms=(), paste=False, select=None):
     text = b"\n".join(lines).decode()
-    case = {"name": name, "text": text, "forms": list(forms), "paste": paste,
-            "expect": text.replace("\r\n", "\n").encode()}
+    case = {
+        "name": name,
+        "text": text,
+        "forms": list(forms),
+        "paste": paste,
+        "expect": text.replace("\r\n", "\n").encode(),
+    }
     if select is not None:
         case["select"] = select
     return case
 
 
 def file_case(name, data, forms=()):
-    return {"name": name, "file": base64.b64encode(data).decode(), "forms": list(forms),
-            "expect": data}
+    return {
+        "name": name,
+        "file": base64.b64encode(data).decode(),
+        "forms": list(forms),
+        "expect": data,
+    }
 
 
 CASES = [
@@ -116,12 +148,19 @@ CASES = [
     # The last line has no LF; every decoded line's three forms are compared.
     text_case("mixed, text box", MIXED, forms=range(len(DECODED)), select=9),
     text_case("CR LF in the text box is LF", [SAMPLE + b"\r", b"AAAA\r", b"AAA"]),
-    file_case("mixed, opened file with CR LF and raw bytes",
-              b"\r\n".join(MIXED + [b"AB\x00D", b"AB\xffD", b"\xef\xbb\xbf" + SAMPLE, b"AAAA\r",
-                                    b"\r", b"\xff" * 300]) + b"\r\n",
-              forms=[0, 2]),
-    dict(text_case("more lines than the table shows", [SAMPLE, b"AAAA", b""] * 84, forms=[0]),
-         pages=251),
+    file_case(
+        "mixed, opened file with CR LF and raw bytes",
+        b"\r\n".join(
+            MIXED
+            + [b"AB\x00D", b"AB\xffD", b"\xef\xbb\xbf" + SAMPLE, b"AAAA\r", b"\r", b"\xff" * 300]
+        )
+        + b"\r\n",
+        forms=[0, 2],
+    ),
+    dict(
+        text_case("more lines than the table shows", [SAMPLE, b"AAAA", b""] * 84, forms=[0]),
+        pages=251,
+    ),
     text_case("nothing", []),
     text_case("cut, split and contaminated", ACCIDENTS, forms=[0]),
     text_case("a small paste", [b"AAAA", SAMPLE], paste=True),
@@ -134,23 +173,42 @@ CASES = [
 # texts.
 WRAPPED = [
     b"Here is the license:",
-    SAMPLE[:76], SAMPLE[76:152], SAMPLE[152:],                 # 76 columns: 3 lines
+    SAMPLE[:76],
+    SAMPLE[76:152],
+    SAMPLE[152:],  # 76 columns: 3 lines
     b"",
-    SAMPLE[:64], SAMPLE[64:128], SAMPLE[128:192], SAMPLE[192:],  # 64 columns: 4 lines
+    SAMPLE[:64],
+    SAMPLE[64:128],
+    SAMPLE[128:192],
+    SAMPLE[192:],  # 64 columns: 4 lines
     b"Thanks, and regards from the support team.",
-    b"A" * 75 + b"!", b"A" * 76, b"A" * 68,                    # 220 characters, no text
-    SAMPLE, SAMPLE,
-    "see\u200b below:".encode(),                               # prose with one invisible character
-    SAMPLE[:76] + b"  ", b" " + SAMPLE[76:152], SAMPLE[152:] + b"\t",  # blanks around the pieces
+    b"A" * 75 + b"!",
+    b"A" * 76,
+    b"A" * 68,  # 220 characters, no text
+    SAMPLE,
+    SAMPLE,
+    "see\u200b below:".encode(),  # prose with one invisible character
+    SAMPLE[:76] + b"  ",
+    b" " + SAMPLE[76:152],
+    SAMPLE[152:] + b"\t",  # blanks around the pieces
 ]
 NOW = 1798761600  # 2027-01-01T00:00:00Z, the clock of the expiry case
 DAY = 86400
 CASES += [
     text_case("wrapped", WRAPPED),
     file_case("wrapped, opened file", b"\n".join(WRAPPED) + b"\n"),
-    dict(text_case("expiry", [fields(end_time=NOW + 14 * DAY + 3600), fields(end_time=NOW - 3 * DAY - 3600),
-                              fields(end_time=NOW + 5 * 365 * DAY), fields(end_time=NOW + 600)]),
-         now=NOW * 1000),
+    dict(
+        text_case(
+            "expiry",
+            [
+                fields(end_time=NOW + 14 * DAY + 3600),
+                fields(end_time=NOW - 3 * DAY - 3600),
+                fields(end_time=NOW + 5 * 365 * DAY),
+                fields(end_time=NOW + 600),
+            ],
+        ),
+        now=NOW * 1000,
+    ),
 ]
 # The one table of reasons that every layer gives, as an opened file (the
 # page has no strict reading).
@@ -169,63 +227,161 @@ JOINS = [("wrapped", 10), ("wrapped, opened file", 0)]
 MIXED_ROWS = "mixed, text box"
 ACCIDENT_ROWS = "cut, split and contaminated"
 ROW_TEXTS = [
-    ("sample", 0, ["HV-2026-000417", "1767225600", "2026-01-01T00:00:00Z", "2027-01-01T00:00:00Z"], []),
+    (
+        "sample",
+        0,
+        ["HV-2026-000417", "1767225600", "2026-01-01T00:00:00Z", "2027-01-01T00:00:00Z"],
+        [],
+    ),
     (MIXED_ROWS, 1, ["<img src=x onerror=alert(1)>", "</td><b>&amp;"], []),
-    (MIXED_ROWS, 2, ["9007199254740993", "18446744073709551615", "-2147483648", "2147483647",
-                     "beyond the date range of browsers, which ends at 275760-09-13T00:00:00Z"], []),
+    (
+        MIXED_ROWS,
+        2,
+        [
+            "9007199254740993",
+            "18446744073709551615",
+            "-2147483648",
+            "2147483647",
+            "beyond the date range of browsers, which ends at 275760-09-13T00:00:00Z",
+        ],
+        [],
+    ),
     (MIXED_ROWS, 3, ["Zoë—測試 🙂", "ключ", "1970:10000-01-01T00:00:00Z"], []),
-    (MIXED_ROWS, 4, ["\\x01\\x02", "\\x1b", "\\x1f ", "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJK"],
-     []),
+    (
+        MIXED_ROWS,
+        4,
+        ["\\x01\\x02", "\\x1b", "\\x1f ", "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJK"],
+        [],
+    ),
     (MIXED_ROWS, 8, ["empty line"], []),
     (MIXED_ROWS, 9, ["longer than 220 characters (this line has 224 characters)"], []),
     (MIXED_ROWS, 10, ["length 5 is not a multiple of 4"], []),
     (MIXED_ROWS, 11, ["column 3", "c3 a9", "U+00E9"], []),
     (MIXED_ROWS, 12, ["column 4", "padding"], ["padding"]),
     # The reason names the invisible character, in every layer's words.
-    (MIXED_ROWS, 13, ["length 9 is not a multiple of 4: U+200B ZERO WIDTH SPACE at column 3 "
-                      "(this line has 7 characters in 9 bytes",
-                      "\\xe2\\x80\\x8b", "U+200B ZERO WIDTH SPACE at column 3"], ["invisible"]),
+    (
+        MIXED_ROWS,
+        13,
+        [
+            "length 9 is not a multiple of 4: U+200B ZERO WIDTH SPACE at column 3 "
+            "(this line has 7 characters in 9 bytes",
+            "\\xe2\\x80\\x8b",
+            "U+200B ZERO WIDTH SPACE at column 3",
+        ],
+        ["invisible"],
+    ),
     (MIXED_ROWS, 14, ["length 202", "quotes"], ["around"]),
-    (MIXED_ROWS, 15, ["length 102", "Split: lines 16–17, joined, are one license text."], ["split"]),
-    (MIXED_ROWS, 16, ["length 118", "Split: lines 16–17, joined, are one license text."], ["split"]),
+    (
+        MIXED_ROWS,
+        15,
+        ["length 102", "Split: lines 16–17, joined, are one license text."],
+        ["split"],
+    ),
+    (
+        MIXED_ROWS,
+        16,
+        ["length 118", "Split: lines 16–17, joined, are one license text."],
+        ["split"],
+    ),
     (MIXED_ROWS, 17, ["100000 bytes"], []),
     # Two pieces of one text, not two texts cut short.
-    (ACCIDENT_ROWS, 0, ["Split: lines 1–2, joined, are one license text.", "Join lines 1–2",
-                        "HV-2026-000417"], ["split"]),
+    (
+        ACCIDENT_ROWS,
+        0,
+        ["Split: lines 1–2, joined, are one license text.", "Join lines 1–2", "HV-2026-000417"],
+        ["split"],
+    ),
     (ACCIDENT_ROWS, 1, ["Split: lines 1–2, joined, are one license text."], ["split"]),
     (ACCIDENT_ROWS, 2, ["empty line"], []),
-    (ACCIDENT_ROWS, 3, ["Short: 88 of 220", "sn, resource_unit, available_unit, start_time, end_time "
-                        "and package_key are zero"], ["short"]),
-    (ACCIDENT_ROWS, 4, ["3 invisible or space-like characters", "U+0020 SPACE at column 1"],
-     ["invisible"]),
-    (ACCIDENT_ROWS, 5, ["longer than 220 characters: U+200B ZERO WIDTH SPACE at column 101, and without it "
-                        "the text decodes (this line has 221 characters in 223 bytes",
-                        "U+200B ZERO WIDTH SPACE at column 101", "Without it, this line decodes"],
-     ["invisible"]),
-    (ACCIDENT_ROWS, 6, ["U+00A0 NO-BREAK SPACE at column 61; U+200B ZERO WIDTH SPACE at column 123",
-                        "Without them, this line decodes"], ["invisible"]),
+    (
+        ACCIDENT_ROWS,
+        3,
+        [
+            "Short: 88 of 220",
+            "sn, resource_unit, available_unit, start_time, end_time " "and package_key are zero",
+        ],
+        ["short"],
+    ),
+    (
+        ACCIDENT_ROWS,
+        4,
+        ["3 invisible or space-like characters", "U+0020 SPACE at column 1"],
+        ["invisible"],
+    ),
+    (
+        ACCIDENT_ROWS,
+        5,
+        [
+            "longer than 220 characters: U+200B ZERO WIDTH SPACE at column 101, and without it "
+            "the text decodes (this line has 221 characters in 223 bytes",
+            "U+200B ZERO WIDTH SPACE at column 101",
+            "Without it, this line decodes",
+        ],
+        ["invisible"],
+    ),
+    (
+        ACCIDENT_ROWS,
+        6,
+        [
+            "U+00A0 NO-BREAK SPACE at column 61; U+200B ZERO WIDTH SPACE at column 123",
+            "Without them, this line decodes",
+        ],
+        ["invisible"],
+    ),
     (ACCIDENT_ROWS, 7, ["U+0009 CHARACTER TABULATION at column 5", "Without it"], ["invisible"]),
-    (ACCIDENT_ROWS, 8, ["Short: 132 of 220", "The text ends inside resource_unit. available_unit, "
-                        "start_time, end_time and package_key are zero"], ["short"]),
+    (
+        ACCIDENT_ROWS,
+        8,
+        [
+            "Short: 132 of 220",
+            "The text ends inside resource_unit. available_unit, "
+            "start_time, end_time and package_key are zero",
+        ],
+        ["short"],
+    ),
     (ACCIDENT_ROWS, 9, ["U+0020 SPACE at column 97", "Without it"], ["invisible"]),
     ("mixed, opened file with CR LF and raw bytes", 19, ["column 3", "\\x00", "00"], []),
     ("mixed, opened file with CR LF and raw bytes", 20, ["column 3", "\\xff", "ff, not UTF-8"], []),
-    ("mixed, opened file with CR LF and raw bytes", 21,
-     ["longer than 220", "U+FEFF ZERO WIDTH NO-BREAK SPACE (byte order mark) at column 1"], ["invisible"]),
+    (
+        "mixed, opened file with CR LF and raw bytes",
+        21,
+        ["longer than 220", "U+FEFF ZERO WIDTH NO-BREAK SPACE (byte order mark) at column 1"],
+        ["invisible"],
+    ),
     ("more lines than the table shows", 1, ["Short: 4 of 220", "category, type, sn,"], ["short"]),
     ("wrapped", 0, ["Here is the license:"], []),
-    *[("wrapped", line, [f"Split: lines {first}\u2013{last}, joined, are one license text."], hints)
-      for first, last, hints in ((2, 4, ["split"]), (6, 9, ["split"]), (17, 19, ["split", "invisible"]))
-      for line in range(first - 1, last)],
+    *[
+        (
+            "wrapped",
+            line,
+            [f"Split: lines {first}\u2013{last}, joined, are one license text."],
+            hints,
+        )
+        for first, last, hints in (
+            (2, 4, ["split"]),
+            (6, 9, ["split"]),
+            (17, 19, ["split", "invisible"]),
+        )
+        for line in range(first - 1, last)
+    ],
     ("wrapped", 9, ["Thanks, and regards"], []),
     ("wrapped", 10, ["column 76"], []),
     ("wrapped", 11, ["Short: 76 of 220"], ["short"]),
     ("wrapped", 12, ["Short: 68 of 220"], ["short"]),
     ("wrapped", 13, ["HV-2026-000417"], []),
     ("wrapped", 14, ["HV-2026-000417"], []),
-    ("wrapped", 15, ["It holds 1 invisible or space-like character", "U+200B ZERO WIDTH SPACE at column 4"],
-     ["invisible"]),
-    ("wrapped, opened file", 2, ["Split: lines 2\u20134, joined, are one license text."], ["split"]),
+    (
+        "wrapped",
+        15,
+        ["It holds 1 invisible or space-like character", "U+200B ZERO WIDTH SPACE at column 4"],
+        ["invisible"],
+    ),
+    (
+        "wrapped, opened file",
+        2,
+        ["Split: lines 2\u20134, joined, are one license text."],
+        ["split"],
+    ),
     ("expiry", 0, ["2027-01-15T01:00:00Z", "ends in 14 days"], []),
     ("expiry", 1, ["ended 3 days ago"], []),
     ("expiry", 2, ["ends in 5 years"], []),
@@ -234,20 +390,35 @@ ROW_TEXTS = [
 
 # What the copy and download buttons offer: (case, when, the disabled ones,
 # the heading over hvlic's output, the notes that say why).
-EVERY_BUTTON = ["copy-form", "download-form", "copy-jsonl", "download-jsonl", "copy-csv",
-                "download-csv"]
+EVERY_BUTTON = [
+    "copy-form",
+    "download-form",
+    "copy-jsonl",
+    "download-jsonl",
+    "copy-csv",
+    "download-csv",
+]
 OFFERED = [
-    ("nothing", "offered", EVERY_BUTTON, "hvlic output for the selected line",
-     ["no license text has been given", "no license text has been given"]),
+    (
+        "nothing",
+        "offered",
+        EVERY_BUTTON,
+        "hvlic output for the selected line",
+        ["no license text has been given", "no license text has been given"],
+    ),
     ("sample", "offered", [], "hvlic output for line 1", []),
-    (MIXED_ROWS, "selected", ["copy-form", "download-form"], "hvlic output for line 10",
-     ["line 10 is refused"]),
+    (
+        MIXED_ROWS,
+        "selected",
+        ["copy-form", "download-form"],
+        "hvlic output for line 10",
+        ["line 10 is refused"],
+    ),
 ]
 
 
 def run(program, args, stdin=b""):
-    return subprocess.run([program, *args], input=stdin, capture_output=True,
-                          check=False).stdout
+    return subprocess.run([program, *args], input=stdin, capture_output=True, check=False).stdout
 
 
 def expected(case):
@@ -260,8 +431,10 @@ def expected(case):
         "jsonl": run(BATCH, ["--format=jsonl"], data),
         "csv": run(BATCH, ["--format=csv"], data),
         "lines": len(lines),
-        "forms": {str(i): [run(HVLIC, [lines[i].decode(), str(form)]) for form in range(3)]
-                  for i in case["forms"]},
+        "forms": {
+            str(i): [run(HVLIC, [lines[i].decode(), str(form)]) for form in range(3)]
+            for i in case["forms"]
+        },
     }
 
 
@@ -269,8 +442,13 @@ EXPECTED = {case["name"]: expected(case) for case in CASES}
 BROWSER_CASES = [{k: v for k, v in case.items() if k != "expect"} for case in CASES]
 NARROW = {k: v for k, v in text_case("narrow", [*ACCIDENTS, *REFUSED]).items() if k != "expect"}
 # Every kind of row, and more rows than the table's frame holds.
-SCREEN = {k: v for k, v in text_case("screen", [*DECODED, *ACCIDENTS, *REFUSED, *WRAPPED, *[SAMPLE] * 60])
-          .items() if k != "expect"}
+SCREEN = {
+    k: v
+    for k, v in text_case(
+        "screen", [*DECODED, *ACCIDENTS, *REFUSED, *WRAPPED, *[SAMPLE] * 60]
+    ).items()
+    if k != "expect"
+}
 WIDTHS = (375, 768, 1280)
 
 # Known problems among 260 lines: a short text (a note), a refused line
@@ -281,8 +459,14 @@ PROBLEM_LINES[250], PROBLEM_LINES[251] = SAMPLE[:120], SAMPLE[120:]
 PROBLEMS = {k: v for k, v in text_case("problems", PROBLEM_LINES).items() if k != "expect"}
 PROBLEMS_SEEN = {
     "counts": {"all": "All lines (260)", "refused": "Refused (2)", "notes": "With notes (4)"},
-    "shown": {"all": list(range(10)), "refused": [129, 199], "notes": [4, 199, 250, 251],
-              "all-pressed": "true", "refused-pressed": "true", "notes-pressed": "true"},
+    "shown": {
+        "all": list(range(10)),
+        "refused": [129, 199],
+        "notes": [4, 199, 250, 251],
+        "all-pressed": "true",
+        "refused-pressed": "true",
+        "notes-pressed": "true",
+    },
     "walked": [4, 129, 199, 250, 251, 4],
     "focus": "4",
     "goTo": {"selected": 5, "filter": "all", "shown": True},
@@ -305,27 +489,41 @@ def compare(browser, results):
         downloads = [got["jsonlBytes"], got["csvBytes"]]
         if want["lines"]:
             downloads = [base64.b64decode(d or "") for d in downloads]
-        check(downloads[0] == (want["jsonl"] if want["lines"] else None), f"{where}: JSON Lines download")
+        check(
+            downloads[0] == (want["jsonl"] if want["lines"] else None),
+            f"{where}: JSON Lines download",
+        )
         check(downloads[1] == (want["csv"] if want["lines"] else None), f"{where}: CSV download")
         check(got["csv"] == want["csv"].decode(errors="replace"), f"{where}: CSV text")
-        check(len(got["rows"]) == min(want["lines"], ROWS_SHOWN),
-              f"{where}: {len(got['rows'])} rows for {want['lines']} lines")
+        check(
+            len(got["rows"]) == min(want["lines"], ROWS_SHOWN),
+            f"{where}: {len(got['rows'])} rows for {want['lines']} lines",
+        )
         check(got["markup"] == 0, f"{where}: a license value became markup")
-        check(got["left"] == {"stored": 0, "cookie": "", "address": f"file://{PAGE}"},
-              f"{where}: the page left {got['left']}")
+        check(
+            got["left"] == {"stored": 0, "cookie": "", "address": f"file://{PAGE}"},
+            f"{where}: the page left {got['left']}",
+        )
         check(got["boxHidden"] == (name in LARGE), f"{where}: box hidden: {got['boxHidden']}")
         if "file" in case:
-            check(got["boxLength"] == 0, f"{where}: the text box received {got['boxLength']} characters of the file")
+            check(
+                got["boxLength"] == 0,
+                f"{where}: the text box received {got['boxLength']} characters of the file",
+            )
         for line, forms in want["forms"].items():
             shown = got["forms"].get(line, [])
             for form, output in enumerate(forms):
-                ok = (form < len(shown) and base64.b64decode(shown[form]["bytes"]) == output
-                      and shown[form]["text"] == output.decode(errors="replace"))
+                ok = (
+                    form < len(shown)
+                    and base64.b64decode(shown[form]["bytes"]) == output
+                    and shown[form]["text"] == output.decode(errors="replace")
+                )
                 check(ok, f"{where}: line {int(line) + 1}, form {form} differs from hvlic's")
     paged = by_name.get("more lines than the table shows", {}).get("pages")
-    want = [{"lines": list(range(100, 200)), "selected": "101"},
-            {"lines": list(range(200, 251)), "selected": "251",
-             "form": "0 0  0 0 0 0 \n"}]
+    want = [
+        {"lines": list(range(100, 200)), "selected": "101"},
+        {"lines": list(range(200, 251)), "selected": "251", "form": "0 0  0 0 0 0 \n"},
+    ]
     check(paged == want, f"{browser}: pages of 251 lines: {str(paged)[:300]}")
     for name, line, texts, hints in ROW_TEXTS:
         rows = by_name.get(name, {}).get("rows", [])
@@ -335,18 +533,26 @@ def compare(browser, results):
         shown = by_name.get(name, {}).get("hints", [])
         shown = shown[line] if line < len(shown) else None
         check(shown == hints, f"{browser}: {name}: row {line + 1} hints {shown}, not {hints}")
-        check("split" in hints or "Split:" not in row, f"{browser}: {name}: row {line + 1} is "
-              "called half of a split")
+        check(
+            "split" in hints or "Split:" not in row,
+            f"{browser}: {name}: row {line + 1} is " "called half of a split",
+        )
     for name, key, disabled, heading, notes in OFFERED:
         offered = by_name.get(name, {}).get(key) or {}
-        check(offered.get("disabled") == disabled and offered.get("heading") == heading
-              and all(any(n in note for note in offered.get("notes", [])) for n in notes)
-              and len(offered.get("notes", [])) == len(notes),
-              f"{browser}: {name}: buttons offered {offered}")
+        check(
+            offered.get("disabled") == disabled
+            and offered.get("heading") == heading
+            and all(any(n in note for note in offered.get("notes", [])) for n in notes)
+            and len(offered.get("notes", [])) == len(notes),
+            f"{browser}: {name}: buttons offered {offered}",
+        )
     problems = by_name.get("the words of every layer", {}).get("problems", [])
     for line, row in enumerate(WORDS):
         got = problems[line] if line < len(problems) else None
-        check(got == row.reason, f"{browser}: {row.recipe!r} is refused as {got!r}, not {row.reason!r}")
+        check(
+            got == row.reason,
+            f"{browser}: {row.recipe!r} is refused as {got!r}, not {row.reason!r}",
+        )
     for name, status in STATUS:
         got = by_name.get(name, {}).get("status")
         check(got == status, f"{browser}: {name}: the status line says {got!r}")
@@ -354,10 +560,14 @@ def compare(browser, results):
         got = by_name.get(name, {}).get("joins")
         check(got == joins, f"{browser}: {name}: {got} join buttons, not {joins}")
     download = by_name.get("sample", {}).get("offered", {}).get("downloadForm")
-    check(download == "Download hvlic-line-1.txt", f"{browser}: the form's download is named {download!r}")
+    check(
+        download == "Download hvlic-line-1.txt",
+        f"{browser}: the form's download is named {download!r}",
+    )
 
 
 # ---- The server that must hear nothing ----
+
 
 class Listener(http.server.BaseHTTPRequestHandler):
     heard = []
@@ -398,7 +608,10 @@ def check_silence(browser, tried):
 def check_narrow(browser, narrow):
     """At 640 px (a 1280 px screen at 200 % zoom)."""
     check(narrow["width"] == 640 and narrow["hints"] >= 10, f"{browser}: narrow page: {narrow}")
-    check(narrow["outside"] == [], f"{browser}: at 640 px these run past the table: {narrow['outside']}")
+    check(
+        narrow["outside"] == [],
+        f"{browser}: at 640 px these run past the table: {narrow['outside']}",
+    )
     check(not narrow["boxScrolls"], f"{browser}: at 640 px the text box scrolls sideways")
 
 
@@ -406,7 +619,10 @@ def check_layout(browser, where, layout):
     """Every value of every row in view inside the window, no sideways
     scrolling, and the column headers in view over scrolled rows."""
     width = layout["width"]
-    check(layout["scrollWidth"] == width, f"{browser}: {where}: the page is {layout['scrollWidth']} px wide")
+    check(
+        layout["scrollWidth"] == width,
+        f"{browser}: {where}: the page is {layout['scrollWidth']} px wide",
+    )
     check(not layout["tableScrolls"], f"{browser}: {where}: the table scrolls sideways")
     check(layout["rows"] == ROWS_SHOWN, f"{browser}: {where}: {layout['rows']} rows")
     check(layout["cut"] == [], f"{browser}: {where}: cut or outside: {layout['cut'][:5]}")
@@ -414,8 +630,10 @@ def check_layout(browser, where, layout):
     # Cards below 60rem (960 px) carry their own labels; the table has headers.
     check(layout["table"] == (width > 960), f"{browser}: {where}: table layout {layout['table']}")
     if layout["table"]:
-        check(layout["header"] == {"scrolled": True, "top": [0]},
-              f"{browser}: {where}: headers over scrolled rows: {layout['header']}")
+        check(
+            layout["header"] == {"scrolled": True, "top": [0]},
+            f"{browser}: {where}: headers over scrolled rows: {layout['header']}",
+        )
 
 
 def check_problems(browser, seen):
@@ -424,8 +642,19 @@ def check_problems(browser, seen):
 
 
 def check_focus(browser, focused):
-    wanted = {"input", "sample", "clear", "file", "form-number", "copy-form", "download-form",
-              "copy-jsonl", "download-jsonl", "copy-csv", "download-csv"}
+    wanted = {
+        "input",
+        "sample",
+        "clear",
+        "file",
+        "form-number",
+        "copy-form",
+        "download-form",
+        "copy-jsonl",
+        "download-jsonl",
+        "copy-csv",
+        "download-csv",
+    }
     missing = wanted - set(focused)
     check(not missing, f"{browser}: the Tab key never reached {sorted(missing)}")
 
@@ -438,8 +667,10 @@ AUDIT = """return axe.run(document, { resultTypes: ["violations"] }).then((found
 def audit(driver, state):
     """axe-core on the page as it stands, in the light and the dark scheme."""
     for scheme in ("light", "dark"):
-        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
-            "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        driver.execute_cdp_cmd(
+            "Emulation.setEmulatedMedia",
+            {"features": [{"name": "prefers-color-scheme", "value": scheme}]},
+        )
         found = driver.execute_script(AUDIT)
         check(found == [], f"chromium: axe-core, {state}, {scheme}: {found}")
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
@@ -448,11 +679,16 @@ def audit(driver, state):
 # A block of 100 lines: whole texts, refused lines, a short text and a text
 # wrapped over three lines; 10,000 of them make 1,000,000 lines of 208 MB,
 # read in pieces of a mebibyte, so that some wraps straddle two pieces.
-BIG_BLOCK = [SAMPLE] * 90 + [HOSTILE] * 3 + [b"AAAA", b"ABCDE", b"ABC=", b"",
-                                             SAMPLE[:76], SAMPLE[76:152], SAMPLE[152:]]
+BIG_BLOCK = (
+    [SAMPLE] * 90
+    + [HOSTILE] * 3
+    + [b"AAAA", b"ABCDE", b"ABC=", b"", SAMPLE[:76], SAMPLE[76:152], SAMPLE[152:]]
+)
 BIG_REPEATS = 10_000
-BIG_STATUS = ("1,000,000 lines, 940,000 decoded, 30,000 refused, "
-              "30,000 pieces of 10,000 wrapped license texts.")
+BIG_STATUS = (
+    "1,000,000 lines, 940,000 decoded, 30,000 refused, "
+    "30,000 pieces of 10,000 wrapped license texts."
+)
 
 
 def big_file(driver, page):
@@ -473,13 +709,17 @@ def big_file(driver, page):
         driver.set_script_timeout(600)
         driver.get(page)
         driver.execute_script(f"{HARNESS}\nreturn settled();")
-        driver.execute_script("""
+        driver.execute_script(
+            """
             window.longTasks = [];
             new PerformanceObserver((list) => {
               for (const e of list.getEntries()) longTasks.push(Math.round(e.duration));
-            }).observe({ type: "longtask" });""")
-        state = "return [document.body.dataset.state, document.getElementById('progress').value," \
-                " document.getElementById('status').textContent]"
+            }).observe({ type: "longtask" });"""
+        )
+        state = (
+            "return [document.body.dataset.state, document.getElementById('progress').value,"
+            " document.getElementById('status').textContent]"
+        )
 
         def wait(until, seconds):
             deadline = time.monotonic() + seconds
@@ -497,16 +737,20 @@ def big_file(driver, page):
         driver.find_element(By.ID, "cancel").click()
         pressed = driver.execute_script("return document.getElementById('progress').value")
         stopped = wait(lambda s: s[0] == "ready", 10)
-        check(stopped[2].startswith(f"Stopped after {pressed / 1e6:.1f} MB of 207.9 MB: "),
-              f"chromium: big file: Cancel at {pressed} bytes left {stopped}")
+        check(
+            stopped[2].startswith(f"Stopped after {pressed / 1e6:.1f} MB of 207.9 MB: "),
+            f"chromium: big file: Cancel at {pressed} bytes left {stopped}",
+        )
         rows = driver.execute_script("return document.querySelectorAll('#records tbody tr').length")
         check(rows == ROWS_SHOWN, f"chromium: big file: {rows} rows after Cancel")
         before = driver.execute_script("return longTasks.length")
         audit(driver, "a file's run stopped")
         driver.execute_script("longTasks.length = arguments[0]", before)
 
-        driver.execute_script("window.progressSeen = new Set(); window.watch = setInterval(() =>"
-                              " progressSeen.add(document.getElementById('progress').value), 50);")
+        driver.execute_script(
+            "window.progressSeen = new Set(); window.watch = setInterval(() =>"
+            " progressSeen.add(document.getElementById('progress').value), 50);"
+        )
         driver.find_element(By.ID, "file").send_keys(str(path))
         wait(lambda s: s[1] > 20_000_000, 300)
         # axe-core's own tasks are no part of the page's.
@@ -515,13 +759,18 @@ def big_file(driver, page):
         driver.execute_script("longTasks.length = arguments[0]", before)
         done = wait(lambda s: s[0] == "ready" and not s[2].startswith("Stopped"), 900)
         moved = driver.execute_script("clearInterval(watch); return progressSeen.size")
-        check(done[2] == f"licenses.txt ({path.stat().st_size} bytes): {BIG_STATUS}",
-              f"chromium: big file: the status line says {done[2]!r}")
+        check(
+            done[2] == f"licenses.txt ({path.stat().st_size} bytes): {BIG_STATUS}",
+            f"chromium: big file: the status line says {done[2]!r}",
+        )
         check(moved >= 3, f"chromium: big file: the progress took {moved} values")
         long_tasks = driver.execute_script("return longTasks")
-        check(all(t <= 200 for t in long_tasks), f"chromium: big file: long tasks of {long_tasks} ms")
+        check(
+            all(t <= 200 for t in long_tasks), f"chromium: big file: long tasks of {long_tasks} ms"
+        )
         print(f"chromium: big file: the main thread's long tasks: {long_tasks} ms")
-        problems = driver.execute_script("""
+        problems = driver.execute_script(
+            """
             const text = (e) => e.textContent;
             const counts = Array.from(document.querySelectorAll('[data-filter]'), text);
             document.querySelector('[data-filter="refused"]').click();
@@ -536,22 +785,38 @@ def big_file(driver, page):
                 setTimeout(() => resume({ counts, refused: refused.slice(0, 3),
                   next: document.getElementById('selected-line').textContent }), 500);
               }, 500);
-            }, 500));""")
-        check(problems == {"counts": ["All lines (1,000,000)", "Refused (30,000)", "With notes (50,000)"],
-                           "refused": ["94", "95", "96"], "next": "94"},
-              f"chromium: big file: filter and next problem: {problems}")
-        got = driver.execute_script(f"""{HARNESS}
+            }, 500));"""
+        )
+        check(
+            problems
+            == {
+                "counts": ["All lines (1,000,000)", "Refused (30,000)", "With notes (50,000)"],
+                "refused": ["94", "95", "96"],
+                "next": "94",
+            },
+            f"chromium: big file: filter and next problem: {problems}",
+        )
+        got = driver.execute_script(
+            f"""{HARNESS}
             return downloadedBlob("download-jsonl").then((blob) => blob.arrayBuffer())
               .then((bytes) => crypto.subtle.digest("SHA-256", bytes))
-              .then((hash) => Array.from(new Uint8Array(hash), (b) => b.toString(16).padStart(2, "0")).join(""));""")
-        check(got == want, "chromium: big file: the JSON Lines download differs from hvlic-batch's output")
+              .then((hash) => Array.from(new Uint8Array(hash), (b) => b.toString(16).padStart(2, "0")).join(""));"""
+        )
+        check(
+            got == want,
+            "chromium: big file: the JSON Lines download differs from hvlic-batch's output",
+        )
 
 
 def emulate(driver, width, media="", scheme="light"):
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-        "width": width, "height": 900, "deviceScaleFactor": 1, "mobile": False})
-    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
-        "media": media, "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+    driver.execute_cdp_cmd(
+        "Emulation.setDeviceMetricsOverride",
+        {"width": width, "height": 900, "deviceScaleFactor": 1, "mobile": False},
+    )
+    driver.execute_cdp_cmd(
+        "Emulation.setEmulatedMedia",
+        {"media": media, "features": [{"name": "prefers-color-scheme", "value": scheme}]},
+    )
 
 
 def screens(driver, page):
@@ -566,45 +831,69 @@ def screens(driver, page):
     for width in WIDTHS:
         for scheme in ("light", "dark"):
             emulate(driver, width, scheme=scheme)
-            check_layout("chromium", f"{width} px, {scheme}",
-                         driver.execute_script(f"{HARNESS}\nreturn hvlicLayout();"))
+            check_layout(
+                "chromium",
+                f"{width} px, {scheme}",
+                driver.execute_script(f"{HARNESS}\nreturn hvlicLayout();"),
+            )
     emulate(driver, 1280)
     driver.find_element("css selector", "#records tbody tr[data-line='3']").click()
     ActionChains(driver).send_keys(Keys.ARROW_DOWN).perform()
-    ring = driver.execute_script("""
+    ring = driver.execute_script(
+        """
         const row = document.activeElement, frame = row.closest('.table-wrap');
         const style = getComputedStyle(row), box = row.getBoundingClientRect();
         const outer = frame.getBoundingClientRect(), grow = parseFloat(style.outlineOffset) +
           parseFloat(style.outlineWidth), left = outer.left + frame.clientLeft;
         return { line: row.dataset.line, selected: row.getAttribute('aria-selected'),
                  role: row.getAttribute('role'), drawn: style.outlineStyle !== 'none',
-                 whole: box.left - grow >= left - 0.5 && box.right + grow <= left + frame.clientWidth + 0.5 };""")
-    check(ring == {"line": "4", "selected": "true", "role": "row", "drawn": True, "whole": True},
-          f"chromium: the selected row's focus ring: {ring}")
+                 whole: box.left - grow >= left - 0.5 && box.right + grow <= left + frame.clientWidth + 0.5 };"""
+    )
+    check(
+        ring == {"line": "4", "selected": "true", "role": "row", "drawn": True, "whole": True},
+        f"chromium: the selected row's focus ring: {ring}",
+    )
     for scheme in ("light", "dark"):
         emulate(driver, 703, media="print", scheme=scheme)
         printed = driver.execute_script(f"{HARNESS}\nreturn hvlicPrinted();")
         check(printed == [], f"chromium: print media, {scheme}: controls shown: {printed}")
         layout = driver.execute_script(f"{HARNESS}\nreturn hvlicLayout();")
-        check(layout["table"] and layout["headersInside"] and layout["cut"] == [] and not layout["tableScrolls"]
-              and layout["scrollWidth"] == layout["width"], f"chromium: print media on A4, {scheme}: {layout}")
+        check(
+            layout["table"]
+            and layout["headersInside"]
+            and layout["cut"] == []
+            and not layout["tableScrolls"]
+            and layout["scrollWidth"] == layout["width"],
+            f"chromium: print media on A4, {scheme}: {layout}",
+        )
         # Black on white, whatever the screen's scheme.
-        ink = driver.execute_script("return [getComputedStyle(document.querySelector('#records td')).color,"
-                                    " getComputedStyle(document.body).backgroundColor]")
-        check(ink == ["rgb(0, 0, 0)", "rgb(255, 255, 255)"], f"chromium: print media, {scheme}: {ink}")
+        ink = driver.execute_script(
+            "return [getComputedStyle(document.querySelector('#records td')).color,"
+            " getComputedStyle(document.body).backgroundColor]"
+        )
+        check(
+            ink == ["rgb(0, 0, 0)", "rgb(255, 255, 255)"], f"chromium: print media, {scheme}: {ink}"
+        )
     # Copy says so beside the button pressed, in a live region.
     emulate(driver, 1280)
     driver.find_element("id", "copy-jsonl").click()
-    said = driver.execute_script("""const b = document.getElementById('copy-jsonl');
-        const said = b.nextElementSibling; return [said.getAttribute('aria-live'), said.textContent];""")
+    said = driver.execute_script(
+        """const b = document.getElementById('copy-jsonl');
+        const said = b.nextElementSibling; return [said.getAttribute('aria-live'), said.textContent];"""
+    )
     deadline = time.monotonic() + 5
     while said[1] == "" and time.monotonic() < deadline:
         time.sleep(0.05)
-        said = driver.execute_script("const s = document.getElementById('copy-jsonl').nextElementSibling;"
-                                     "return [s.getAttribute('aria-live'), s.textContent];")
-    check(said[0] == "polite" and said[1] in ("JSON Lines copied.",
-                                              "The browser refused to copy; select the text instead."),
-          f"chromium: copy said {said} beside the button")
+        said = driver.execute_script(
+            "const s = document.getElementById('copy-jsonl').nextElementSibling;"
+            "return [s.getAttribute('aria-live'), s.textContent];"
+        )
+    check(
+        said[0] == "polite"
+        and said[1]
+        in ("JSON Lines copied.", "The browser refused to copy; select the text instead."),
+        f"chromium: copy said {said} beside the button",
+    )
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
@@ -620,8 +909,10 @@ def audits(driver, page):
     driver.execute_script(feed, {"text": SAMPLE.decode()})
     audit(driver, "the sample")
     driver.execute_script(feed, {"text": b"\n".join([*MIXED, *ACCIDENTS]).decode()})
-    driver.execute_script("document.querySelector('#records tr[data-line=\"9\"]').click();"
-                          "for (const d of document.querySelectorAll('details')) d.open = true;")
+    driver.execute_script(
+        "document.querySelector('#records tr[data-line=\"9\"]').click();"
+        "for (const d of document.querySelectorAll('details')) d.open = true;"
+    )
     audit(driver, "a mix with a refused line selected")
     paged = next(c for c in BROWSER_CASES if c.get("pages"))
     driver.execute_script(feed, paged)
@@ -630,14 +921,17 @@ def audits(driver, page):
     driver.execute_script(feed, PROBLEMS)
     driver.execute_script("document.querySelector('[data-filter=\"refused\"]').click();")
     audit(driver, "the refused lines of 260")
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-        "width": 375, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+    driver.execute_cdp_cmd(
+        "Emulation.setDeviceMetricsOverride",
+        {"width": 375, "height": 800, "deviceScaleFactor": 1, "mobile": False},
+    )
     driver.execute_script(feed, SCREEN)
     audit(driver, "every kind of row at 375 px")
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 # ---- Chromium ----
+
 
 def chromium(base):
     from selenium import webdriver
@@ -647,25 +941,35 @@ def chromium(base):
     from selenium.webdriver.common.keys import Keys
 
     options = webdriver.ChromeOptions()
-    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu",
-                     "--disable-dev-shm-usage", "--no-first-run"):
+    for argument in (
+        "--headless=new",
+        "--no-sandbox",
+        "--disable-gpu",
+        "--disable-dev-shm-usage",
+        "--no-first-run",
+    ):
         options.add_argument(argument)
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     try:
         page = f"file://{PAGE}"
         driver.get(page)
-        results = driver.execute_script(f"{HARNESS}\nreturn hvlicHarness(arguments[0]);",
-                                        BROWSER_CASES)
+        results = driver.execute_script(
+            f"{HARNESS}\nreturn hvlicHarness(arguments[0]);", BROWSER_CASES
+        )
         compare("chromium", results)
         if os.environ.get("HVLIC_WEB_BIG", "1") == "1":
             began = time.monotonic()
             big_file(driver, page)
             print(f"chromium: the 208 MB file in {time.monotonic() - began:.1f} s")
 
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": 640, "height": 900, "deviceScaleFactor": 1, "mobile": False})
-        check_narrow("chromium", driver.execute_script(
-            f"{HARNESS}\nreturn hvlicNarrow(arguments[0]);", NARROW))
+        driver.execute_cdp_cmd(
+            "Emulation.setDeviceMetricsOverride",
+            {"width": 640, "height": 900, "deviceScaleFactor": 1, "mobile": False},
+        )
+        check_narrow(
+            "chromium",
+            driver.execute_script(f"{HARNESS}\nreturn hvlicNarrow(arguments[0]);", NARROW),
+        )
         driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         screens(driver, page)
         audits(driver, page)
@@ -679,26 +983,41 @@ def chromium(base):
             driver.execute_script(f"{HARNESS}\nreturn settled();")
             driver.find_element(By.ID, "file").send_keys(str(path))
             time.sleep(0.5)
-            status = driver.execute_script(f"{HARNESS}\nreturn settled().then(() =>"
-                                           " document.getElementById('status').textContent);")
-        check(status == f"licenses.txt ({len(wraps)} bytes): 210,000 lines, 0 decoded, 0 refused, "
-              "210,000 pieces of 70,000 wrapped license texts.", f"chromium: wraps across pieces: {status}")
-        check_problems("chromium", driver.execute_script(
-            f"{HARNESS}\nreturn hvlicProblems(arguments[0]);", PROBLEMS))
-        joined = driver.execute_script(f"{HARNESS}\nreturn hvlicJoin(arguments[0]);",
-                                       next(c for c in BROWSER_CASES if c["name"] == "wrapped"))
-        check(joined["label"] == "Join lines 2\u20134" and joined["lines"][1] == SAMPLE.decode()
-              and len(joined["lines"]) == len(WRAPPED) - 2
-              and joined["status"] == "17 lines, 5 decoded, 5 refused, 7 pieces of 2 wrapped license texts.",
-              f"chromium: joining lines 2-4: {joined}")
+            status = driver.execute_script(
+                f"{HARNESS}\nreturn settled().then(() =>"
+                " document.getElementById('status').textContent);"
+            )
+        check(
+            status == f"licenses.txt ({len(wraps)} bytes): 210,000 lines, 0 decoded, 0 refused, "
+            "210,000 pieces of 70,000 wrapped license texts.",
+            f"chromium: wraps across pieces: {status}",
+        )
+        check_problems(
+            "chromium",
+            driver.execute_script(f"{HARNESS}\nreturn hvlicProblems(arguments[0]);", PROBLEMS),
+        )
+        joined = driver.execute_script(
+            f"{HARNESS}\nreturn hvlicJoin(arguments[0]);",
+            next(c for c in BROWSER_CASES if c["name"] == "wrapped"),
+        )
+        check(
+            joined["label"] == "Join lines 2\u20134"
+            and joined["lines"][1] == SAMPLE.decode()
+            and len(joined["lines"]) == len(WRAPPED) - 2
+            and joined["status"]
+            == "17 lines, 5 decoded, 5 refused, 7 pieces of 2 wrapped license texts.",
+            f"chromium: joining lines 2-4: {joined}",
+        )
 
         # A real file chooser, for the file case.
         case = next(c for c in CASES if "file" in c)
         with tempfile.NamedTemporaryFile(suffix=".txt") as file:
             file.write(case["expect"])
             file.flush()
-            driver.execute_script("const i = document.getElementById('input'); i.value = '';"
-                                  "i.dispatchEvent(new Event('input'));")
+            driver.execute_script(
+                "const i = document.getElementById('input'); i.value = '';"
+                "i.dispatchEvent(new Event('input'));"
+            )
             driver.find_element(By.ID, "file").send_keys(file.name)
             deadline = time.monotonic() + 10
             jsonl = ""
@@ -706,9 +1025,12 @@ def chromium(base):
                 time.sleep(0.05)
                 jsonl = driver.execute_script(
                     "return document.body.dataset.state === 'ready' ?"
-                    " document.getElementById('jsonl').textContent : ''")
-            check(jsonl == EXPECTED[case["name"]]["jsonl"].decode(),
-                  "chromium: file chooser: JSON Lines text")
+                    " document.getElementById('jsonl').textContent : ''"
+                )
+            check(
+                jsonl == EXPECTED[case["name"]]["jsonl"].decode(),
+                "chromium: file chooser: JSON Lines text",
+            )
 
         # With the sample in: copy and download are disabled while there is
         # nothing to copy.
@@ -726,14 +1048,17 @@ def chromium(base):
         driver.find_element(By.ID, "sample").click()
         driver.execute_script(
             "const i = document.getElementById('input'); i.value += '\\nAAAA';"
-            "i.dispatchEvent(new Event('input'));")
+            "i.dispatchEvent(new Event('input'));"
+        )
         driver.execute_script(f"{HARNESS}\nreturn settled();")
         driver.find_element(By.CSS_SELECTOR, "#records tbody tr").click()
         ActionChains(driver).send_keys(Keys.ARROW_DOWN).perform()
         form = driver.execute_script("return document.getElementById('form').textContent")
         check(form == "0 0  0 0 0 0 \n", f"chromium: ArrowDown showed {form!r}")
-        check(driver.execute_script("return document.activeElement.dataset.line") == "1",
-              "chromium: ArrowDown did not move the focus to line 2")
+        check(
+            driver.execute_script("return document.activeElement.dataset.line") == "1",
+            "chromium: ArrowDown did not move the focus to line 2",
+        )
 
         driver.get(page)
         driver.execute_script(f"{HARNESS}\nreturn settled();")
@@ -741,9 +1066,13 @@ def chromium(base):
         for button in ("copy-form", "copy-jsonl", "copy-csv"):
             driver.find_element(By.ID, button).click()
         tried = driver.execute_script(f"{HARNESS}\nreturn hvlicProbe(arguments[0]);", base)
-        errors = [e["message"] for e in driver.get_log("browser")
-                  if e["level"] == "SEVERE" and "Content Security Policy" not in e["message"]
-                  and "127.0.0.1" not in e["message"]]
+        errors = [
+            e["message"]
+            for e in driver.get_log("browser")
+            if e["level"] == "SEVERE"
+            and "Content Security Policy" not in e["message"]
+            and "127.0.0.1" not in e["message"]
+        ]
         check(errors == [], f"chromium: errors on the console: {errors}")
         driver.get(f"{base}/control")
         check_silence("chromium", tried)
@@ -753,13 +1082,34 @@ def chromium(base):
 
 # ---- Firefox ----
 
+
 def firefox(base):
     with tempfile.TemporaryDirectory() as tmp:
         cases, result = Path(tmp, "cases.json"), Path(tmp, "result.json")
-        cases.write_text(json.dumps({"cases": BROWSER_CASES, "narrow": NARROW, "screen": SCREEN,
-                                     "widths": WIDTHS, "problems": PROBLEMS}))
-        done = subprocess.run(["node", str(HERE / "firefox.mjs"), PAGE, str(HERE / "harness.js"),
-                               str(cases), base, str(result)], check=False, timeout=300)
+        cases.write_text(
+            json.dumps(
+                {
+                    "cases": BROWSER_CASES,
+                    "narrow": NARROW,
+                    "screen": SCREEN,
+                    "widths": WIDTHS,
+                    "problems": PROBLEMS,
+                }
+            )
+        )
+        done = subprocess.run(
+            [
+                "node",
+                str(HERE / "firefox.mjs"),
+                PAGE,
+                str(HERE / "harness.js"),
+                str(cases),
+                base,
+                str(result),
+            ],
+            check=False,
+            timeout=300,
+        )
         check(done.returncode == 0, f"firefox: the driver failed ({done.returncode})")
         if done.returncode != 0:
             return

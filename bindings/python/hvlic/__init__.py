@@ -33,8 +33,21 @@ from typing import Any, Optional, Union
 
 from . import _library
 
-__all__ = ["decode", "make", "jsonl", "csv", "read", "Item", "License", "LicenseError",
-           "Verdict", "Form", "FIELDS", "DTYPES", "__version__"]
+__all__ = [
+    "decode",
+    "make",
+    "jsonl",
+    "csv",
+    "read",
+    "Item",
+    "License",
+    "LicenseError",
+    "Verdict",
+    "Form",
+    "FIELDS",
+    "DTYPES",
+    "__version__",
+]
 
 _lib = _library.load()
 _decode = _lib.hvlic_decode
@@ -48,14 +61,29 @@ _Fields = _library.Fields
 __version__: str = _lib.hvlic_version().decode("ascii")
 
 #: The names of the eight fields, in record order.
-FIELDS = ("category", "type", "sn", "resource_unit", "available_unit", "start_time",
-          "end_time", "package_key")
+FIELDS = (
+    "category",
+    "type",
+    "sn",
+    "resource_unit",
+    "available_unit",
+    "start_time",
+    "end_time",
+    "package_key",
+)
 
 #: The NumPy type of each field, for a table of licenses (pandas'
 #: DataFrame.astype): the times unsigned 64-bit, exact.
-DTYPES = {"category": "uint8", "type": "uint8", "sn": "object", "resource_unit": "int32",
-          "available_unit": "int32", "start_time": "uint64", "end_time": "uint64",
-          "package_key": "object"}
+DTYPES = {
+    "category": "uint8",
+    "type": "uint8",
+    "sn": "object",
+    "resource_unit": "int32",
+    "available_unit": "int32",
+    "start_time": "uint64",
+    "end_time": "uint64",
+    "package_key": "object",
+}
 
 BytesLike = Union[bytes, bytearray, memoryview]
 
@@ -139,9 +167,16 @@ class License:
         except AttributeError:
             fields = _Fields()
             _read_fields(self._record, fields)
-            values = (fields.category, fields.type, _text_value(fields.sn),
-                      fields.resource_unit, fields.available_unit, fields.start_time,
-                      fields.end_time, _text_value(fields.package_key))
+            values = (
+                fields.category,
+                fields.type,
+                _text_value(fields.sn),
+                fields.resource_unit,
+                fields.available_unit,
+                fields.start_time,
+                fields.end_time,
+                _text_value(fields.package_key),
+            )
             _set_values(self, values)
             return values
 
@@ -193,7 +228,7 @@ class License:
     @property
     def opaque_block(self) -> bytes:
         """The record's first 64 bytes, which hvlic never shows."""
-        return bytes(self._record[:_library.OPAQUE_SIZE])
+        return bytes(self._record[: _library.OPAQUE_SIZE])
 
     def as_dict(self) -> dict[str, Any]:
         """The eight fields by name, in record order: make(**as_dict()) writes them back."""
@@ -204,7 +239,7 @@ class License:
         .JSON; any other number gives ""), text values raw, as a str decoded
         like the text fields."""
         form = operator.index(form)
-        if not -2**31 <= form < 2**31:
+        if not -(2**31) <= form < 2**31:
             return ""
         out = ctypes.create_string_buffer(_library.FORM_MAX)
         length = _format(self._record, form, out, _library.FORM_MAX)
@@ -254,8 +289,9 @@ def _as_bytes(text: object) -> bytes:
     try:
         return memoryview(text).tobytes()  # type: ignore[arg-type]
     except TypeError:
-        raise TypeError("a license text is a str or a bytes-like object, not "
-                        f"{type(text).__name__}") from None
+        raise TypeError(
+            "a license text is a str or a bytes-like object, not " f"{type(text).__name__}"
+        ) from None
 
 
 def decode(text: Union[str, BytesLike], *, strict: bool = False) -> License:
@@ -293,8 +329,11 @@ def decode(text: Union[str, BytesLike], *, strict: bool = False) -> License:
 def _refuse(data: bytes, flags: int) -> None:
     position = ctypes.c_size_t()
     reason = ctypes.create_string_buffer(_library.REASON_MAX)
-    verdict = Verdict(_check(data, len(data), flags, _Record(), ctypes.byref(position), reason,
-                             _library.REASON_MAX))
+    verdict = Verdict(
+        _check(
+            data, len(data), flags, _Record(), ctypes.byref(position), reason, _library.REASON_MAX
+        )
+    )
     where = position.value if verdict is Verdict.OUTSIDE_ALPHABET else None
     raise LicenseError(verdict, where, reason.value.decode("utf-8", "replace"))
 
@@ -319,8 +358,9 @@ def _text(name: str, value: object, width: int) -> bytes:
         try:
             raw = memoryview(value).tobytes()  # type: ignore[arg-type]
         except TypeError:
-            raise TypeError(f"{name}: a str or a bytes-like object, not "
-                            f"{type(value).__name__}") from None
+            raise TypeError(
+                f"{name}: a str or a bytes-like object, not " f"{type(value).__name__}"
+            ) from None
     if len(raw) > width:
         raise ValueError(f"{name}: {len(raw)} bytes, longer than {width}")
     if b"\0" in raw:
@@ -328,10 +368,18 @@ def _text(name: str, value: object, width: int) -> bytes:
     return raw
 
 
-def make(*, category: int, type: int, sn: Union[str, BytesLike], resource_unit: int,
-         available_unit: int, start_time: int, end_time: int,
-         package_key: Union[str, BytesLike],
-         opaque_block: Optional[BytesLike] = None) -> str:
+def make(
+    *,
+    category: int,
+    type: int,
+    sn: Union[str, BytesLike],
+    resource_unit: int,
+    available_unit: int,
+    start_time: int,
+    end_time: int,
+    package_key: Union[str, BytesLike],
+    opaque_block: Optional[BytesLike] = None,
+) -> str:
     """The 220-character license text of a record with these field values.
 
     Numbers are checked against their fields' ranges (category and type
@@ -345,8 +393,8 @@ def make(*, category: int, type: int, sn: Union[str, BytesLike], resource_unit: 
     fields.category = _number("category", category, 0, 255)
     fields.type = _number("type", type, 0, 255)
     fields.sn = _text("sn", sn, 32)
-    fields.resource_unit = _number("resource_unit", resource_unit, -2**31, 2**31 - 1)
-    fields.available_unit = _number("available_unit", available_unit, -2**31, 2**31 - 1)
+    fields.resource_unit = _number("resource_unit", resource_unit, -(2**31), 2**31 - 1)
+    fields.available_unit = _number("available_unit", available_unit, -(2**31), 2**31 - 1)
     fields.start_time = _number("start_time", start_time, 0, 2**64 - 1)
     fields.end_time = _number("end_time", end_time, 0, 2**64 - 1)
     fields.package_key = _text("package_key", package_key, 43)
@@ -363,8 +411,9 @@ def _text_block(value: object) -> bytes:
     try:
         raw = memoryview(value).tobytes()  # type: ignore[arg-type]
     except TypeError:
-        raise TypeError("opaque_block: a bytes-like object, not "
-                        f"{type(value).__name__}") from None
+        raise TypeError(
+            "opaque_block: a bytes-like object, not " f"{type(value).__name__}"
+        ) from None
     if len(raw) != _library.OPAQUE_SIZE:
         raise ValueError(f"opaque_block: {len(raw)} bytes, not {_library.OPAQUE_SIZE}")
     return raw

@@ -90,8 +90,7 @@ def load() -> ctypes.CDLL:
             return declare(ctypes.CDLL(place))
         except (OSError, AttributeError) as error:
             tried.append(f"{place} ({error})")
-    raise ImportError("hvlic: cannot load libhvlic.so.1; tried: " + "; ".join(tried),
-                      name="hvlic")
+    raise ImportError("hvlic: cannot load libhvlic.so.1; tried: " + "; ".join(tried), name="hvlic")
 
 
 def declare(lib: ctypes.CDLL) -> ctypes.CDLL:
@@ -107,22 +106,39 @@ def declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     lib.hvlic_read_fields.restype = ctypes.c_int
     lib.hvlic_format.argtypes = [record_in, ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t]
     lib.hvlic_format.restype = ctypes.c_size_t
-    lib.hvlic_make.argtypes = [ctypes.POINTER(Fields), ctypes.c_char_p, ctypes.c_char_p,
-                               ctypes.c_size_t]
+    lib.hvlic_make.argtypes = [
+        ctypes.POINTER(Fields),
+        ctypes.c_char_p,
+        ctypes.c_char_p,
+        ctypes.c_size_t,
+    ]
     lib.hvlic_make.restype = ctypes.c_int
     lib.hvlic_verdict_text.argtypes = [ctypes.c_int]
     lib.hvlic_verdict_text.restype = ctypes.c_char_p
     lib.hvlic_version.argtypes = []
     lib.hvlic_version.restype = ctypes.c_char_p
-    lib.hvlic_check.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_uint, record_p, size_p,
-                                ctypes.c_char_p, ctypes.c_size_t]
+    lib.hvlic_check.argtypes = [
+        ctypes.c_char_p,
+        ctypes.c_size_t,
+        ctypes.c_uint,
+        record_p,
+        size_p,
+        ctypes.c_char_p,
+        ctypes.c_size_t,
+    ]
     lib.hvlic_check.restype = ctypes.c_int
     lib.hvlic_walk_size.argtypes = []
     lib.hvlic_walk_size.restype = ctypes.c_size_t
     lib.hvlic_walk_start.argtypes = [pointer, ctypes.c_size_t, ctypes.c_int, ctypes.c_uint]
     lib.hvlic_walk_start.restype = pointer
-    lib.hvlic_walk_feed.argtypes = [pointer, pointer, ctypes.c_size_t, pointer, ctypes.c_size_t,
-                                    size_p]
+    lib.hvlic_walk_feed.argtypes = [
+        pointer,
+        pointer,
+        ctypes.c_size_t,
+        pointer,
+        ctypes.c_size_t,
+        size_p,
+    ]
     lib.hvlic_walk_feed.restype = ctypes.c_size_t
     lib.hvlic_walk_end.argtypes = [pointer, pointer, ctypes.c_size_t, size_p]
     lib.hvlic_walk_end.restype = ctypes.c_int

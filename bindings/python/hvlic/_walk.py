@@ -32,8 +32,10 @@ _RECORD = _library.WalkItem.record.offset
 _REASON = _library.WalkItem.reason.offset
 # number, verdict, position and record of one item; its reason is read only
 # for a refused line.
-_ITEM = struct.Struct(f"={_NUMBER}xQ{_VERDICT - _NUMBER - 8}xiI{_RECORD - _POSITION - 4}x"
-                      f"{_library.RECORD_SIZE}s{_ITEM_SIZE - _RECORD - _library.RECORD_SIZE}x")
+_ITEM = struct.Struct(
+    f"={_NUMBER}xQ{_VERDICT - _NUMBER - 8}xiI{_RECORD - _POSITION - 4}x"
+    f"{_library.RECORD_SIZE}s{_ITEM_SIZE - _RECORD - _library.RECORD_SIZE}x"
+)
 assert _ITEM.size == _ITEM_SIZE and _POSITION == _VERDICT + 4
 
 
@@ -77,8 +79,9 @@ def _input(data: object, what: str) -> bytes:
     try:
         return memoryview(data).tobytes()  # type: ignore[arg-type]
     except TypeError:
-        raise TypeError(f"{what}: a str or a bytes-like object, not "
-                        f"{type(data).__name__}") from None
+        raise TypeError(
+            f"{what}: a str or a bytes-like object, not " f"{type(data).__name__}"
+        ) from None
 
 
 # The output is written straight into the bytes object that is returned, as
@@ -125,8 +128,9 @@ def _convert(data: bytes, format: int, flags: int) -> bytes:
                     output = ctypes.c_void_p()  # freed by the failed resize
                     raise MemoryError
                 continue
-            done += _walk_feed(walk, address + done, length - done,
-                               _bytes_data(output) + used, room, written)
+            done += _walk_feed(
+                walk, address + done, length - done, _bytes_data(output) + used, room, written
+            )
             used += written.value
         if _walk_end(walk, _bytes_data(output) + used, capacity - used, written):
             raise RuntimeError("hvlic_walk_end: no room")  # room is kept for it
@@ -148,8 +152,9 @@ def jsonl(data: Union[str, bytes, bytearray, memoryview], *, strict: bool = Fals
     return _convert(_input(data, "data"), _library.WALK_JSONL, _flags(strict))
 
 
-def csv(data: Union[str, bytes, bytearray, memoryview], *, strict: bool = False,
-        header: bool = True) -> bytes:
+def csv(
+    data: Union[str, bytes, bytearray, memoryview], *, strict: bool = False, header: bool = True
+) -> bytes:
     """hvlic-batch --format=csv's output for data, byte for byte: rows that end
     in CR LF, the header row first unless header=False (--no-header).
     strict=True is hvlic-batch --strict."""
@@ -184,8 +189,10 @@ def read(source: Source, *, strict: bool = False) -> Iterator[Item]:
         try:
             lines = iter(source)  # type: ignore[arg-type]
         except TypeError:
-            raise TypeError("source: a path, a file object or an iterable of lines, not "
-                            f"{type(source).__name__}") from None
+            raise TypeError(
+                "source: a path, a file object or an iterable of lines, not "
+                f"{type(source).__name__}"
+            ) from None
         chunks = _line_chunks(lines)
     return _items(chunks, _flags(strict))
 
@@ -227,7 +234,7 @@ def _items(chunks: Iterator[bytes], flags: int) -> Iterator[Item]:
         for number, verdict, position, record in unpack(raw):
             if verdict:
                 start = (number - first) * _ITEM_SIZE + _REASON
-                reason = bytes(raw[start:start + _library.REASON_MAX]).split(b"\0", 1)[0]
+                reason = bytes(raw[start : start + _library.REASON_MAX]).split(b"\0", 1)[0]
                 reason = reason.decode("utf-8", "replace")
                 verdict = Verdict(verdict)
                 where = position if verdict is Verdict.OUTSIDE_ALPHABET else None
@@ -255,10 +262,10 @@ def _item_blocks(chunks: Iterator[bytes], flags: int) -> Iterator[memoryview]:
             consumed = _walk_feed(walk, address + done, length - done, out, capacity, written)
             done += consumed
             if written.value:
-                yield view[:written.value]
+                yield view[: written.value]
             elif not consumed:
                 raise RuntimeError("hvlic_walk_feed made no progress")  # not expected
     if _walk_end(walk, out, capacity, written):
         raise RuntimeError("hvlic_walk_end: no room")  # not expected: room is kept for it
     if written.value:
-        yield view[:written.value]
+        yield view[: written.value]

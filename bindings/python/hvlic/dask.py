@@ -33,9 +33,17 @@ COLUMNS = hvlic.FIELDS + ("error",)
 
 #: The columns' pandas types: nullable numbers (a refused line has none),
 #: the times unsigned 64-bit and exact.
-DTYPES = {"category": "UInt8", "type": "UInt8", "sn": "object", "resource_unit": "Int32",
-          "available_unit": "Int32", "start_time": "UInt64", "end_time": "UInt64",
-          "package_key": "object", "error": "object"}
+DTYPES = {
+    "category": "UInt8",
+    "type": "UInt8",
+    "sn": "object",
+    "resource_unit": "Int32",
+    "available_unit": "Int32",
+    "start_time": "UInt64",
+    "end_time": "UInt64",
+    "package_key": "object",
+    "error": "object",
+}
 
 Paths = Union[str, Sequence[str]]
 
@@ -50,8 +58,9 @@ def _jsonl_block(block: bytes, strict: bool) -> list:
     return [hvlic.jsonl(block, strict=strict)]
 
 
-def jsonl(paths: Paths, *, strict: bool = False,
-          blocksize: Union[int, str] = "64MiB") -> "dask.bag.Bag":
+def jsonl(
+    paths: Paths, *, strict: bool = False, blocksize: Union[int, str] = "64MiB"
+) -> "dask.bag.Bag":
     """hvlic-batch's JSON Lines for the files, as a Bag with one partition per
     block of about blocksize bytes of a file, cut at a line end, in order.
     A partition holds one bytes object: its block's JSON Lines, as
@@ -62,8 +71,9 @@ def jsonl(paths: Paths, *, strict: bool = False,
     first). .map(bytes.splitlines).flatten() gives the lines one by one.
     paths is a glob, a path or a list of them, as dask.bytes.read_bytes
     takes them. strict=True is hvlic-batch --strict."""
-    parts = [dask.delayed(_jsonl_block, pure=True)(block, strict)
-             for block in _blocks(paths, blocksize)]
+    parts = [
+        dask.delayed(_jsonl_block, pure=True)(block, strict) for block in _blocks(paths, blocksize)
+    ]
     return dask.bag.from_delayed(parts)
 
 
@@ -76,8 +86,13 @@ def _frame(block: bytes, strict: bool):
     # has a missing value through doubles, which round times above 2**53.
     # Text fields keep "" and their bytes (as License's do: UTF-8,
     # surrogateescape).
-    frame = pandas.read_csv(io.BytesIO(output), dtype=str, keep_default_na=False,
-                            encoding="utf-8", encoding_errors="surrogateescape")
+    frame = pandas.read_csv(
+        io.BytesIO(output),
+        dtype=str,
+        keep_default_na=False,
+        encoding="utf-8",
+        encoding_errors="surrogateescape",
+    )
     for name, kind in DTYPES.items():
         if kind == "object":
             continue
@@ -89,8 +104,9 @@ def _frame(block: bytes, strict: bool):
     return frame
 
 
-def dataframe(paths: Paths, *, strict: bool = False,
-              blocksize: Union[int, str] = "64MiB") -> "dask.dataframe.DataFrame":
+def dataframe(
+    paths: Paths, *, strict: bool = False, blocksize: Union[int, str] = "64MiB"
+) -> "dask.dataframe.DataFrame":
     """hvlic-batch --format=csv's table for the files as a DataFrame, one row
     per line in order, with its nine columns (COLUMNS, typed as DTYPES); a
     refused line has the numbers missing and its reason in error, a decoded
@@ -98,6 +114,5 @@ def dataframe(paths: Paths, *, strict: bool = False,
     import pandas
 
     meta = pandas.DataFrame({name: pandas.Series(dtype=kind) for name, kind in DTYPES.items()})
-    parts = [dask.delayed(_frame, pure=True)(block, strict)
-             for block in _blocks(paths, blocksize)]
+    parts = [dask.delayed(_frame, pure=True)(block, strict) for block in _blocks(paths, blocksize)]
     return dask.dataframe.from_delayed(parts, meta=meta, verify_meta=False)
