@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the built hvlic as a user would and checks its exact stdout, stderr and exit status.
 
-usage: cli_test.py HVLIC PROJECT_DIR
+usage: cli_test.py [HVLIC PROJECT_DIR] [--case GROUP[::ROW] | --list]
 """
 import json
 import random
@@ -9,12 +9,13 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
+import harness
 from emulator import command
 from full_pipe import run_into_full_pipe
 from license_record import FIELDS, license_text
 from sealed_output import run_into_sealed_output
 
-HVLIC, PROJECT = sys.argv[1], sys.argv[2]
+HVLIC, PROJECT = harness.arguments(lambda: harness.built("hvlic"), lambda: str(harness.PROJECT))
 SOURCE = "source/license/hv_license_utils.cpp"
 
 
@@ -153,15 +154,14 @@ CASES = [
 ]
 
 
-def check(name, actual, expected):
-    if actual == expected:
-        return 0
-    print(f"FAIL {name}\n  expected {expected!r}\n  actual   {actual!r}")
-    return 1
+check = harness.Checks()
 
 
 def check_table():
-    return sum(check(name, run(args, argv0), expected) for name, argv0, args, expected in CASES)
+    return sum(
+        check(name, run(args, argv0), expected)
+        for name, argv0, args, expected in harness.rows(CASES)
+    )
 
 
 def check_full_disk():
@@ -196,7 +196,8 @@ def check_non_blocking_full_pipe():
 
 
 def check_well_formed():
-    """Random printable values: JSON and XML parse back to the fields, the plain line splits back."""
+    """Random printable values: JSON and XML parse back to the fields, the
+    plain line splits back."""
     rng = random.Random(20261216)
     printable = [c for c in range(0x20, 0x7F) if c not in b' "\\<&']
     failures = 0
@@ -233,8 +234,13 @@ def check_well_formed():
 
 
 def main():
-    failures = (
-        check_table() + check_full_disk() + check_non_blocking_full_pipe() + check_well_formed()
+    failures = harness.run_groups(
+        {
+            "table": check_table,
+            "full disk": check_full_disk,
+            "non-blocking full pipe": check_non_blocking_full_pipe,
+            "well-formed": check_well_formed,
+        }
     )
     print(
         f"{len(CASES)} table cases, failing output, non-blocking and well-formedness checks: "
