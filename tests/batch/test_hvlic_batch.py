@@ -3,7 +3,7 @@
 stdout, stderr and exit status; failing output (full disk, closed pipe); the
 round trip of every byte through both formats; agreement with hvlic.
 
-usage: test_hvlic_batch.py HVLIC_BATCH HVLIC
+usage: test_hvlic_batch.py [HVLIC_BATCH HVLIC] [--case GROUP[::ROW] | --list]
 
 Executables run behind the words of $HVLIC_EMULATOR when it is set (a
 cross build under qemu). Expected records come from tests/license_record.py,
@@ -26,10 +26,14 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 import emulator  # noqa: E402
+import harness  # noqa: E402
 from license_record import FIELDS, license_text  # noqa: E402
 from verdict_words import ROWS as VERDICT_WORDS  # noqa: E402
 
-BATCH, HVLIC = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+BATCH, HVLIC = map(
+    os.path.abspath,
+    harness.arguments(lambda: harness.built("hvlic-batch"), lambda: harness.built("hvlic")),
+)
 PROJECT = Path(__file__).resolve().parent.parent.parent
 
 
@@ -399,16 +403,13 @@ LINE_CASES = [
 ]
 
 
-def check(name, actual, expected):
-    if actual == expected:
-        return 0
-    print(f"FAIL {name}\n  expected {expected!r:.2000}\n  actual   {actual!r:.2000}")
-    return 1
+check = harness.Checks()
 
 
 def check_line_cases():
     return sum(
-        check(name, run(args, stdin), expected) for name, args, stdin, expected in LINE_CASES
+        check(name, run(args, stdin), expected)
+        for name, args, stdin, expected in harness.rows(LINE_CASES)
     )
 
 
@@ -454,7 +455,8 @@ def check_verdict_words():
 
 
 def check_files():
-    """Operands in order, - among them, line numbers per input, a missing or unreadable one skipped."""
+    """Operands in order, - among them, line numbers per input, a missing or
+    unreadable one skipped."""
     with tempfile.TemporaryDirectory() as tmp:
         Path(tmp, "a.txt").write_bytes(EXAMPLE + b"\n\n")
         Path(tmp, "b.txt").write_bytes(b"AAA\n" + FOUR)
@@ -826,21 +828,24 @@ def check_agrees_with_hvlic():
 
 
 def main():
-    failures = (
-        check_line_cases()
-        + check_verdict_words()
-        + check_files()
-        + check_failing_output()
-        + check_terminal_output()
-        + check_terminal_gone()
-        + check_control_bytes()
-        + check_utf8_edges()
-        + check_round_trip()
-        + check_agrees_with_hvlic()
+    failures = harness.run_groups(
+        {
+            "line cases": check_line_cases,
+            "verdict words": check_verdict_words,
+            "files": check_files,
+            "failing output": check_failing_output,
+            "terminal output": check_terminal_output,
+            "terminal gone": check_terminal_gone,
+            "control bytes": check_control_bytes,
+            "utf-8 edges": check_utf8_edges,
+            "round trip": check_round_trip,
+            "agrees with hvlic": check_agrees_with_hvlic,
+        }
     )
     print(
-        f"{len(LINE_CASES)} line cases, {len(VERDICT_WORDS)} shared reasons, files, failing output, terminal, control bytes, "
-        f"UTF-8 edges, round trip and agreement checks: {failures} failed"
+        f"{len(LINE_CASES)} line cases, {len(VERDICT_WORDS)} shared reasons, files, failing "
+        f"output, terminal, control bytes, UTF-8 edges, round trip and agreement checks: "
+        f"{failures} failed"
     )
     return 1 if failures else 0
 
