@@ -4,7 +4,7 @@ non-blocking descriptors, stop signals and job control, closed descriptors, a
 file-size limit, a paused FIFO, an endless line and a small address-space
 limit. No line may be lost, repeated or torn.
 
-usage: test_faults.py HVLIC_BATCH
+usage: test_faults.py [HVLIC_BATCH] [--case GROUP | --list]
 
 Executables run behind the words of $HVLIC_EMULATOR when it is set; the
 memory checks (peak RSS, the address-space limit) then say they are skipped,
@@ -28,10 +28,11 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 import emulator  # noqa: E402
+import harness  # noqa: E402
 from license_record import license_text  # noqa: E402
 from sealed_output import TIME_LIMIT, seal_standard_output  # noqa: E402
 
-BATCH = os.path.abspath(sys.argv[1])
+BATCH = os.path.abspath(harness.arguments(lambda: harness.built("hvlic-batch"))[0])
 EMULATED = bool(os.environ.get("HVLIC_EMULATOR", "").strip())
 KIND = os.environ.get("HVLIC_BUILD_KIND", "static")
 TOO_LONG = b"longer than 220 characters"
@@ -74,12 +75,7 @@ def run(args, data, **popen):
     return done.stdout, done.stderr, done.returncode
 
 
-def check(name, actual, expected):
-    if actual == expected:
-        print(f"ok {name}")
-        return 0
-    print(f"FAIL {name}\n  expected {expected!r:.400}\n  actual   {actual!r:.400}")
-    return 1
+check = harness.Checks(show_passes=True)
 
 
 def trickle(fd, data, chunk, pause_every, pause):
@@ -523,14 +519,16 @@ def check_address_space():
 
 
 def main():
-    failures = (
-        check_non_blocking()
-        + check_signals()
-        + check_signal_twice()
-        + check_descriptors()
-        + check_paused_fifo()
-        + check_endless_line()
-        + check_address_space()
+    failures = harness.run_groups(
+        {
+            "non-blocking": check_non_blocking,
+            "signals": check_signals,
+            "signal twice": check_signal_twice,
+            "descriptors": check_descriptors,
+            "paused fifo": check_paused_fifo,
+            "endless line": check_endless_line,
+            "address space": check_address_space,
+        }
     )
     print(f"faults: {failures} failed")
     return 1 if failures else 0
