@@ -2,7 +2,7 @@
 """GNU parallel runs hvlic-batch unchanged: `parallel --pipe --keep-order`
 over several blocks gives the same output, byte for byte, as one process.
 
-usage: test_parallel.py HVLIC_BATCH
+usage: test_parallel.py [HVLIC_BATCH]
 
 Exits 77 (skipped) when GNU parallel is not installed or executables run
 under an emulator ($HVLIC_EMULATOR).
@@ -16,19 +16,16 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+import harness  # noqa: E402
 from license_record import license_text  # noqa: E402
-
-SKIPPED = 77
 
 
 def main():
-    batch = os.path.abspath(sys.argv[1])
+    batch = os.path.abspath(harness.arguments(lambda: harness.built("hvlic-batch"))[0])
     if os.environ.get("HVLIC_EMULATOR", "").strip():
-        print("skipped: HVLIC_EMULATOR is set")
-        return SKIPPED
+        harness.skip("HVLIC_EMULATOR is set")
     if shutil.which("parallel") is None:
-        print("skipped: GNU parallel is not installed")
-        return SKIPPED
+        harness.skip("GNU parallel is not installed")
 
     rng = random.Random(7)
     lines = []

@@ -7,7 +7,7 @@ has taken its first block (its sshd and every process started through it
 killed): --retries moves the block to the other host and the output is still
 the same, no line missing or twice.
 
-usage: test_hosts.py HVLIC_BATCH
+usage: test_hosts.py [HVLIC_BATCH]
 
 Everything the run makes lives in one temporary folder: host and user keys,
 each server's configuration, the client configuration and known hosts,
@@ -36,9 +36,9 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+import harness  # noqa: E402
 from license_record import license_text  # noqa: E402
 
-SKIPPED = 77
 LINES = 200_000
 BLOCK = "2M"
 HOSTS = ("host1", "host2")
@@ -323,12 +323,7 @@ def run_hosts(folder, hosts, source, options, lose=None):
         return out.read(), err.read(), status, (cut, lost_at), jobs
 
 
-def check(name, actual, expected):
-    if actual == expected:
-        print(f"ok {name}")
-        return 0
-    print(f"FAIL {name}\n  expected {expected!r:.300}\n  actual   {actual!r:.300}")
-    return 1
+check = harness.Checks(show_passes=True)
 
 
 def run_all(folder, batch):
@@ -453,10 +448,10 @@ def run_all(folder, batch):
 
 
 def main():
+    batch = os.path.abspath(harness.arguments(lambda: harness.built("hvlic-batch"))[0])
     reason = skip_reason()
     if reason:
-        print(f"skipped: {reason}")
-        return SKIPPED
+        harness.skip(reason)
     missing = missing_tools()
     if missing:
         print(
@@ -465,13 +460,12 @@ def main():
             + " (Debian: openssh-server openssh-client rsync parallel)"
         )
         return 1
-    batch = os.path.abspath(sys.argv[1])
     # A timeout or an interrupt still runs the clean-up below.
     for number in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, lambda *_: sys.exit(1))
     folder = Path(tempfile.mkdtemp(prefix="hvlic-hosts-"))
     try:
-        failures = run_all(folder, batch)
+        failures = harness.run_groups({"hosts": lambda: run_all(folder, batch)})
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print(f"hosts: {failures} failed")
