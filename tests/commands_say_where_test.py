@@ -4,12 +4,14 @@ folder (it names the project's files by relative paths, or reads its CMake
 presets or debian/) says in its own line where to run it: a comment "# in
 ...". A reader who starts from a folder of their own then knows where to go.
 
-    commands_say_where_test.py SOURCE-DIR"""
+    commands_say_where_test.py [SOURCE-DIR]"""
 
 import glob
 import os
 import re
 import sys
+
+import harness
 
 # What ties a command to the project folder (or an example's folder).
 TIED = re.compile(
@@ -73,7 +75,7 @@ def example_commands(source):
 
 
 def main():
-    source = sys.argv[1]
+    (source,) = harness.arguments(lambda: str(harness.PROJECT))
     commands = [
         (f"README.md:{line}", command)
         for line, command in readme_commands(os.path.join(source, "README.md"))

@@ -3,7 +3,7 @@
 exports (exactly the C interface, all in version node HVLIC_1.0 or later),
 and the libraries it needs (the C library alone).
 
-    shared_library_test.py LIBRARY HEADER MAP
+    shared_library_test.py [LIBRARY HEADER MAP]
 
 HVLIC_INSTRUMENTED set: an instrumented build's library also needs its
 runtime, so the needed libraries are not checked."""
@@ -13,6 +13,8 @@ import re
 import subprocess
 import sys
 
+import harness
+
 
 def readelf(*args):
     return subprocess.run(
@@ -21,7 +23,11 @@ def readelf(*args):
 
 
 def main():
-    library, header, version_map = sys.argv[1:4]
+    library, header, version_map = harness.arguments(
+        lambda: harness.built("libhvlic.so.1"),
+        lambda: str(harness.PROJECT / "source/license/hvlic.h"),
+        lambda: str(harness.PROJECT / "source/license/hvlic.map"),
+    )
     with open(header, encoding="utf-8") as file:
         declared = set(re.findall(r"^HVLIC_API [^(]*?\**(hvlic_\w+)\(", file.read(), re.M))
     with open(version_map, encoding="utf-8") as file:
