@@ -2,7 +2,7 @@
 """Every manual page in man/ reads with man -l as shipped, from any folder,
 and reads the same once installed, by its name.
 
-    man_pages_test.py MAN-DIR SOURCE-DIR BUILD-DIR CMAKE
+    man_pages_test.py [MAN-DIR SOURCE-DIR BUILD-DIR CMAKE] [--case PAGE | --list]
 
 A page that documents calls of another page (hvlic_decode.3) must show that
 page, which names the call. The installed pages come from cmake --install of
@@ -18,6 +18,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+import harness
 
 ENV = {
     "PATH": "/usr/bin:/bin",
@@ -45,23 +47,18 @@ def title(page):
 
 
 def main():
-    if os.environ.get("HVLIC_SKIP_REASON"):
-        print("skipped:", os.environ["HVLIC_SKIP_REASON"])
-        sys.exit(77)
-    man_dir, source_dir, build_dir, cmake = sys.argv[1:5]
+    harness.skip_if_asked()
+    man_dir, source_dir, build_dir, cmake = harness.arguments(
+        lambda: str(harness.PROJECT / "man"),
+        lambda: str(harness.PROJECT),
+        lambda: str(harness.build_folder()),
+        lambda: "cmake",
+    )
     not_built = os.environ.get("HVLIC_PAGES_NOT_BUILT", "").split()
     if not shutil.which("man", path=ENV["PATH"]):
         sys.exit("man not found: install man-db")
     pages = sorted(name for name in os.listdir(man_dir) if re.search(r"\.[1-8]$", name))
-    failures = 0
-
-    def check(what, got, want):
-        nonlocal failures
-        if got != want:
-            failures += 1
-            print(f"FAIL {what}:\n{got!r}\nexpected:\n{want!r}")
-        else:
-            print(f"ok   {what}")
+    check = harness.Checks(show_passes=True)
 
     with tempfile.TemporaryDirectory() as work:
         prefix = os.path.join(work, "prefix")
@@ -69,29 +66,34 @@ def main():
             [cmake, "--install", build_dir, "--prefix", prefix], capture_output=True, check=False
         )
         check("cmake --install", (done.returncode, done.stderr), (0, b""))
-        for name in pages:
-            page = os.path.realpath(os.path.join(man_dir, name))
-            heading = title(page)
-            # From a folder of its own, by its full path; from the project
-            # folder, by man/NAME as a reader there types it.
-            status, out, err = man(["-l", os.path.join(os.path.abspath(man_dir), name)], work)
-            name_section = out.split("\n\n")[1] if "\n\n" in out else ""
-            call = name.rsplit(".", 1)[0]
-            check(
-                f"man -l {name} from another folder",
-                (status, err, out.split(" ", 1)[0], call in name_section),
-                (0, "", heading, True),
-            )
-            relative = man(
-                ["-l", os.path.relpath(os.path.join(man_dir, name), source_dir)], source_dir
-            )
-            check(f"man -l {name} from the project folder", relative, (status, out, err))
-            section = name.rsplit(".", 1)[1]
-            if name in not_built:
-                continue
-            installed = man(["-M", os.path.join(prefix, "share", "man"), section, call], work)
-            check(f"man {section} {call}, installed", installed, (status, out, err))
-    sys.exit(1 if failures else 0)
+
+        def read_pages():
+            for (name,) in harness.rows([(name,) for name in pages]):
+                page = os.path.realpath(os.path.join(man_dir, name))
+                heading = title(page)
+                # From a folder of its own, by its full path; from the project
+                # folder, by man/NAME as a reader there types it.
+                status, out, err = man(["-l", os.path.join(os.path.abspath(man_dir), name)], work)
+                name_section = out.split("\n\n")[1] if "\n\n" in out else ""
+                call = name.rsplit(".", 1)[0]
+                check(
+                    f"man -l {name} from another folder",
+                    (status, err, out.split(" ", 1)[0], call in name_section),
+                    (0, "", heading, True),
+                )
+                relative = man(
+                    ["-l", os.path.relpath(os.path.join(man_dir, name), source_dir)], source_dir
+                )
+                check(f"man -l {name} from the project folder", relative, (status, out, err))
+                section = name.rsplit(".", 1)[1]
+                if name in not_built:
+                    continue
+                installed = man(["-M", os.path.join(prefix, "share", "man"), section, call], work)
+                check(f"man {section} {call}, installed", installed, (status, out, err))
+            return check.failures
+
+        harness.run_groups({"pages": read_pages})
+    sys.exit(check.status())
 
 
 if __name__ == "__main__":
