@@ -7,18 +7,19 @@ README). Here both must install only packages that are installed already:
 apt-get and sudo are stand-ins that check that, so nothing is installed and
 nothing is fetched.
 
-    quick_start_test.py SOURCE-DIR HVLIC
+    quick_start_test.py [SOURCE-DIR HVLIC]
 
 HVLIC (a build's hvlic) gives the expected output. HVLIC_SKIP_REASON, when
 set, says why the test is skipped (status 77)."""
 
 import os
 import re
-import shutil
 import stat
 import subprocess
 import sys
 import tempfile
+
+import harness
 
 # apt-get update does nothing; apt-get install succeeds when every package
 # named is installed, and names the others. Each call is logged.
@@ -58,20 +59,16 @@ def write_script(path, text):
     os.chmod(path, stat.S_IRWXU)
 
 
-def main():
-    if os.environ.get("HVLIC_SKIP_REASON"):
-        print("skipped:", os.environ["HVLIC_SKIP_REASON"])
-        sys.exit(77)
-    source, hvlic = sys.argv[1:3]
-    failures = 0
+def installed_packages(line):
+    """The packages that a command line's apt-get install names."""
+    found = re.search(r"apt-get install (.*?)(&&|$)", line)
+    return {word for word in found.group(1).split() if not word.startswith("-")} if found else set()
 
-    def check(what, got, want):
-        nonlocal failures
-        if got != want:
-            failures += 1
-            print(f"FAIL {what}:\n{got!r}\nexpected:\n{want!r}")
-        else:
-            print(f"ok   {what}")
+
+def main():
+    harness.skip_if_asked()
+    source, hvlic = harness.arguments(lambda: str(harness.PROJECT), lambda: harness.built("hvlic"))
+    check = harness.Checks(show_passes=True)
 
     lines = quick_start(os.path.join(source, "README.md"))
     check("the quick start is one block of two command lines", lines and len(lines), 2)
@@ -89,6 +86,13 @@ def main():
             re.search(r"apt-get install -y [a-z0-9]", line) is not None,
             True,
         )
+    # Each command works alone on a fresh machine: the tests need what the
+    # build needs too.
+    check(
+        "the second command installs the first command's packages too",
+        sorted(installed_packages(build) - installed_packages(test)),
+        [],
+    )
 
     with open(os.path.join(source, "examples", "license.txt"), encoding="ascii") as file:
         text = file.read().rstrip("\n")
@@ -96,12 +100,7 @@ def main():
 
     with tempfile.TemporaryDirectory() as work:
         project = os.path.join(work, "hvlic")
-        shutil.copytree(
-            source,
-            project,
-            symlinks=True,
-            ignore=shutil.ignore_patterns("build", ".git", "obj-*", "node_modules", "__pycache__"),
-        )
+        harness.copy_tree(source, project)
         stand_ins = os.path.join(work, "bin")
         os.mkdir(stand_ins)
         write_script(os.path.join(stand_ins, "apt-get"), APT_GET)
@@ -156,7 +155,7 @@ def main():
             ],
             ["hvlic"],
         )
-    sys.exit(1 if failures else 0)
+    sys.exit(check.status())
 
 
 if __name__ == "__main__":
