@@ -29,9 +29,10 @@ import subprocess
 import sys
 import tempfile
 
+import harness
 from emulator import command
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = str(harness.PROJECT)
 EXAMPLES = os.path.join(SOURCE, "examples")
 # The examples whose first lines say how to build and run them, each with the
 # form of its output: "c" is hvlic's JSON form and plain line, "fields" one
@@ -198,18 +199,22 @@ endforeach()
 """
 
 
+def loader_finds(program, library, env):
+    """Where the loader finds library for program under env: a path, or None."""
+    status, out, err = run(["ldd", program], env)
+    assert status == 0, err.decode()
+    found = re.search(
+        rb"^\s*" + re.escape(library.encode()) + rb" => (.*?)(?: \(0x\w+\))?$", out, re.M
+    )
+    assert found, out.decode()
+    where = found.group(1).decode()
+    return None if where == "not found" else where
+
+
 def cmake_checks(cmake, build_dir, expected):
     """find_package(hvlic) from the build folder and from an install of it;
     the README's C program against the install."""
-    failures = 0
-
-    def check(name, got, want):
-        nonlocal failures
-        if got != want:
-            failures += 1
-            print(f"FAIL {name}:\n{got!r}\nexpected:\n{want!r}")
-        else:
-            print(f"ok   {name}")
+    check = harness.Checks(show_passes=True)
 
     with tempfile.TemporaryDirectory() as work:
         env = {
@@ -302,12 +307,22 @@ def cmake_checks(cmake, build_dir, expected):
         show = os.path.join(work, "show")
         status, _, err = run(["cc", "-std=c99", source, *shlex.split(flags.decode()), "-o", show])
         check("the README's C program builds against the prefix", (status, err.decode()), (0, ""))
-        status, _, err = run([show, expected["text"].decode()], env)
-        check(
-            "it needs the library's directory",
-            (status, b"libhvlic.so.1: cannot open shared object file" in err),
-            (127, True),
-        )
+        # Without the line the prefix's copy is out of the loader's reach. A
+        # machine with libhvlic1 installed lends the program its own copy.
+        system_copy = loader_finds(show, "libhvlic.so.1", env)
+        if system_copy is None:
+            status, _, err = run([show, expected["text"].decode()], env)
+            check(
+                "it needs the library's directory",
+                (status, b"libhvlic.so.1: cannot open shared object file" in err),
+                (127, True),
+            )
+        else:
+            check(
+                f"it needs the library's directory (the loader finds the system's {system_copy})",
+                os.path.realpath(system_copy).startswith(os.path.realpath(prefix) + os.sep),
+                False,
+            )
         if found:
             status, out, err = run(
                 [show, expected["text"].decode()], dict(env, LD_LIBRARY_PATH=found.group(1))
@@ -317,7 +332,7 @@ def cmake_checks(cmake, build_dir, expected):
                 (status, out, err),
                 (0, expected["readme"], b""),
             )
-    return failures
+    return check.failures
 
 
 def main():
