@@ -11,38 +11,15 @@ from pathlib import Path
 import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from built_programs import batch_lines, hvlic_output, program, use_build_folder  # noqa: E402,F401
 from license_text_cases import TEXT_CASES  # noqa: E402,F401
 
 PROJECT = Path(__file__).resolve().parent.parent.parent
 EXAMPLE = (PROJECT / "examples/license.txt").read_bytes().strip()
 
 
-def program(variable):
-    path = os.environ.get(variable)
-    if not path:
-        pytest.fail(f"{variable} is not set: run the tests through ctest")
-    return path
-
-
-def hvlic_output(text, form):
-    """What the built hvlic prints for text in form, or None when it refuses."""
-    done = subprocess.run(
-        [program("HVLIC_TOOL"), text, str(form)], capture_output=True, check=False
-    )
-    return done.stdout if done.returncode == 0 else None
-
-
-def batch_lines(texts):
-    """hvlic-batch's JSON lines for texts, one per text, without their LF."""
-    done = subprocess.run(
-        [program("HVLIC_BATCH")],
-        input=b"".join(t + b"\n" for t in texts),
-        capture_output=True,
-        check=False,
-    )
-    lines = done.stdout.split(b"\n")
-    assert lines[-1] == b"" and len(lines) == len(texts) + 1
-    return lines[:-1]
+# The built programs, from ctest's environment or else the build folder.
+use_build_folder()
 
 
 @pytest.fixture(scope="session")

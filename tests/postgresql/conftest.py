@@ -14,6 +14,7 @@ import pytest
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
+from built_programs import batch_lines, hvlic_output, program, use_build_folder  # noqa: E402,F401
 from pg_server import Server  # noqa: E402
 
 SOURCE = Path(__file__).resolve().parents[2]
@@ -36,32 +37,8 @@ def server():
         running.stop()
 
 
-def program(variable):
-    path = os.environ.get(variable)
-    if not path:
-        pytest.fail(f"{variable} is not set: run the tests through ctest")
-    return path
-
-
-def hvlic_output(text, form):
-    """What the built hvlic prints for text in form, or None when it refuses."""
-    done = subprocess.run(
-        [program("HVLIC_TOOL"), text, str(form)], capture_output=True, check=False
-    )
-    return done.stdout if done.returncode == 0 else None
-
-
-def batch_lines(texts, *options):
-    """hvlic-batch's JSON lines for texts (none holding LF), without their LF."""
-    done = subprocess.run(
-        [program("HVLIC_BATCH"), *options],
-        input=b"".join(t + b"\n" for t in texts),
-        capture_output=True,
-        check=False,
-    )
-    lines = done.stdout.split(b"\n")
-    assert lines[-1] == b"" and len(lines) == len(texts) + 1
-    return lines[:-1]
+# The built programs, from ctest's environment or else the build folder.
+use_build_folder()
 
 
 def literal(data, database):
