@@ -103,6 +103,13 @@ def arguments(*defaults):
     return args
 
 
+def case():
+    """The --case argument as given, or None."""
+    if _selection.group in (None, "--list"):
+        return None
+    return _selection.group + ("" if _selection.row is None else "::" + _selection.row)
+
+
 def rows(table):
     """The rows of a table (each a tuple whose first item is its name) that
     the selection runs."""

@@ -2,7 +2,7 @@
 stderr and exit status, then the round trip of its texts through hvlic in
 all three display forms.
 
-usage: test_hvlic_make.py HVLIC_MAKE HVLIC
+usage: test_hvlic_make.py [HVLIC_MAKE HVLIC] [--case CLASS[.TEST]]
 
 Expected license texts come from tests/license_record.py, independently of
 the C++ codec.
@@ -16,6 +16,7 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+import harness  # noqa: E402
 from emulator import command  # noqa: E402
 from full_pipe import run_into_full_pipe  # noqa: E402
 from license_record import FIELDS, license_text as record_text  # noqa: E402
@@ -409,5 +410,8 @@ class RoundTrip(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    MAKE, HVLIC = sys.argv[1], sys.argv[2]
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    MAKE, HVLIC = harness.arguments(
+        lambda: harness.built("hvlic-make"), lambda: harness.built("hvlic")
+    )
+    chosen = harness.case()
+    unittest.main(argv=sys.argv[:1] + ([chosen] if chosen else []), verbosity=2)
