@@ -179,8 +179,8 @@ check_installed() {
     flags=$(env "${pc_env[@]}" pkg-config --cflags --libs hvlic)
     # shellcheck disable=SC2086 # the flags are words
     gcc "${c_flags[@]}" examples/c/hvlic_show.c $flags -o "$tmp/c-shared-$name"
-    # shellcheck disable=SC2086 # the flags are words
-    gcc "${c_flags[@]}" $(env "${pc_env[@]}" pkg-config --cflags hvlic) examples/c/hvlic_show.c \
+    read -ra include_flags <<<"$(env "${pc_env[@]}" pkg-config --cflags hvlic)"
+    gcc "${c_flags[@]}" "${include_flags[@]}" examples/c/hvlic_show.c \
         "$prefix/$libdir/libhvlic.a" -o "$tmp/c-static-$name"
     readelf -d "$tmp/c-static-$name" | grep -q 'libhvlic' && fail "the archive-linked C program needs libhvlic"
     # find_package(hvlic) gives the shared library as hvlic::hvlic.

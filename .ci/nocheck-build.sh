@@ -31,9 +31,9 @@ DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck .ci/build-debs.sh "$tmp" hv
     fail "dpkg-buildpackage failed"
 }
 
-for p in $(sed -n 's/^Package: *//p' debian/control); do
+while read -r p; do
     compgen -G "$tmp/${p}_*.deb" >/dev/null || fail "no package $p"
-done
+done < <(sed -n 's/^Package: *//p' debian/control)
 cache=$tmp/hvlic/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)/CMakeCache.txt
 [ -f "$cache" ] || fail "no CMakeCache.txt in the package's build folder"
 grep -qx 'HVLIC_BUILD_TESTS:BOOL=OFF' "$cache" || fail "the nocheck build configured the tests"

@@ -56,14 +56,19 @@ head -n "$small" "$work/licenses.txt" >"$work/small.txt"
 head -n "$sample" "$work/licenses.txt" >"$work/sample.txt"
 
 names=(jsonl csv base64)
+# The cmd_* arrays are read by name below (declare -n cmd="cmd_$name").
+# shellcheck disable=SC2034
 cmd_jsonl=("$bin/hvlic-batch" --format=jsonl "$work/licenses.txt")
+# shellcheck disable=SC2034
 cmd_csv=("$bin/hvlic-batch" --format=csv "$work/licenses.txt")
 cmd_base64=(base64 -d "$work/licenses.txt")
 base=${BASE:-}
 if [[ -n $base ]]; then
     [[ -x $base ]] || { echo "batch.sh: BASE $base is not an executable" >&2; exit 2; }
     names+=(base_jsonl base_csv)
+    # shellcheck disable=SC2034
     cmd_base_jsonl=("$base" --format=jsonl "$work/licenses.txt")
+    # shellcheck disable=SC2034
     cmd_base_csv=("$base" --format=csv "$work/licenses.txt")
     for format in jsonl csv; do
         cmp <("$bin/hvlic-batch" --format=$format "$work/licenses.txt") \
@@ -112,7 +117,8 @@ for ((i = 0; i < reps; ++i)); do
 done
 declare -A median_us median_cpu_us
 for name in "${names[@]}" xargs; do
-    median_us[$name]=$(printf '%s\n' ${us[$name]} | median)
+    read -ra samples <<<"${us[$name]}"
+    median_us[$name]=$(printf '%s\n' "${samples[@]}" | median)
     median_cpu_us[$name]=$(awk '{ printf "%d\n", ($1 + $2) * 1000000 }' "$work/cpu.$name" | median)
 done
 

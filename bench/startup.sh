@@ -107,7 +107,8 @@ for ((i = 0; i < runs; ++i)); do
     done
 done
 for name in "${names[@]}"; do
-    usec[$name]=$(printf '%s\n' ${ns[$name]} | median)
+    read -ra samples <<<"${ns[$name]}"
+    usec[$name]=$(printf '%s\n' "${samples[@]}" | median)
 done
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
