@@ -147,8 +147,8 @@ hvlic_verdict hvlic_check(const char* text, size_t length, unsigned flags, hvlic
         return HVLIC_INVALID_ARGUMENT;
     if (text == nullptr)
         text = "";
-    hv::hv_license_t
-        license;  // NOLINT(cppcoreguidelines-pro-type-member-init): cleared by check_text
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): cleared by check_text
+    hv::hv_license_t license;
     const text_verdict found = check_text(text, length, flags, license);
     if (record != nullptr)
         std::memcpy(record->bytes, &license, sizeof record->bytes);
