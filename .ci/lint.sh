@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The formatters and linters, run by .ci/run: every finding is printed, then
 # the script fails if there was any. Needs clang-format-14, black, flake8,
-# shellcheck, nodejs and npm (installed by .ci/run); ESLint comes from the
+# ShellCheck, nodejs and npm (installed by .ci/run); ESLint comes from the
 # npm registry at the versions of .ci/lint/package-lock.json.
 #
 #   1. clang-format-14 over every tracked C and C++ file (.clang-format)
@@ -12,7 +12,7 @@
 #
 # clang-tidy needs a configured build and runs in .ci/portability.sh.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 
 failed=()
 
