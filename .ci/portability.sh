@@ -6,7 +6,8 @@
 #   1. the whole test suite cross-built for s390x (big-endian, 64-bit) and
 #      i686 (32-bit), run under qemu's user-mode emulator
 #   2. the whole test suite built with clang 14, warnings as errors
-#   3. clang-tidy (.clang-tidy) and cppcheck over source/: any finding fails
+#   3. clang-tidy (.clang-tidy) over source/ and the bindings' C and C++, and
+#      cppcheck over source/: any finding fails
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,11 +26,19 @@ done
 echo "== clang: test suite built with clang 14"
 timed cmake --workflow --preset clang
 
-echo "== clang-tidy: source/"
-# The clang build's compile_commands.json gives each file its flags; the
-# headers under source/ are checked through the files that include them.
-mapfile -t sources < <(git ls-files 'source/*.cpp')
-timed clang-tidy-14 -p build/clang --quiet "${sources[@]}"
+echo "== clang-tidy: source/ and the bindings"
+# The clang build's compile_commands.json gives each file its flags (the
+# SQLite and PostgreSQL extensions' too); the WebAssembly module's come from
+# the web preset, configured for them alone. Headers are checked through the
+# files that include them. Every finding is shown before the step fails.
+mapfile -t sources < <(git ls-files 'source/*.cpp' 'bindings/sqlite/*.cpp' \
+    'bindings/postgresql/*.cpp' 'bindings/postgresql/*.c')
+mapfile -t module_sources < <(git ls-files 'bindings/js/module/*.cpp')
+cmake --preset web -B build/tidy-web -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+tidy_status=0
+timed clang-tidy-14 -p build/clang --quiet "${sources[@]}" || tidy_status=$?
+timed clang-tidy-14 -p build/tidy-web --quiet "${module_sources[@]}" || tidy_status=$?
+((tidy_status == 0)) || { echo "clang-tidy: FAILED (the findings are above)" >&2; exit "$tidy_status"; }
 
 echo "== cppcheck: source/ and bindings/js/module/ (warning, portability, performance; 32- and 64-bit)"
 for platform in unix32 unix64; do
