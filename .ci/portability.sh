@@ -11,11 +11,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Runs one step and prints how long it took.
+# Runs one step, prints how long it took and returns its status.
 timed() {
-    local start=$SECONDS
-    "$@"
+    local start=$SECONDS status=0
+    "$@" || status=$?
     echo "   took $((SECONDS - start)) s"
+    return "$status"
 }
 
 for preset in s390x i686; do
