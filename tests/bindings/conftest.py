@@ -1,9 +1,9 @@
 """What the binding tests share: the built programs, named by the
 environment that tests/bindings/CMakeLists.txt sets (HVLIC_TOOL, HVLIC_BATCH,
 HVLIC_SQLITE_EXTENSION; HVLIC_LIBRARY and PYTHONPATH point the package at
-the build), and the table of edge texts."""
+the build) or, run by pytest alone, from the build folder
+(tests/built_programs.py), and the table of edge texts."""
 
-import os
 import subprocess
 import sys
 from pathlib import Path

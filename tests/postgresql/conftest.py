@@ -5,7 +5,6 @@ with the extension created in a UTF-8 database and in an SQL_ASCII one (whose
 text holds any bytes but NUL)."""
 
 import os
-import subprocess
 import sys
 from pathlib import Path
 
