@@ -16,3 +16,18 @@ hvlic_add_tool(hvlic-metrics
     source/batch/stop_signal.cpp)
 target_compile_definitions(hvlic-metrics PRIVATE HVLIC_VERSION="${PROJECT_VERSION}")
 target_link_libraries(hvlic-metrics PRIVATE hvlic_monitoring)
+
+# check_hvlic lives where Debian's monitoring plugins do, not on the PATH.
+set(HVLIC_PLUGIN_DIR lib/nagios/plugins CACHE STRING
+    "Where check_hvlic is installed, relative to the prefix")
+add_executable(check_hvlic
+    source/check/main.cpp
+    source/check/shown_text.cpp
+    source/check/threshold_range.cpp
+    source/check/timeout_signal.cpp)
+target_link_libraries(check_hvlic PRIVATE hvlic_monitoring hvlic_license hvlic_warnings)
+target_compile_definitions(check_hvlic PRIVATE HVLIC_VERSION="${PROJECT_VERSION}")
+if(HVLIC_STATIC)
+    set_target_properties(check_hvlic PROPERTIES HVLIC_STATIC_PIE ON)
+endif()
+install(TARGETS check_hvlic RUNTIME DESTINATION ${HVLIC_PLUGIN_DIR})
