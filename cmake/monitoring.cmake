@@ -31,3 +31,23 @@ if(HVLIC_STATIC)
     set_target_properties(check_hvlic PROPERTIES HVLIC_STATIC_PIE ON)
 endif()
 install(TARGETS check_hvlic RUNTIME DESTINATION ${HVLIC_PLUGIN_DIR})
+
+# What the monitoring needs besides the two programs: the pages, the alert
+# rules, the Icinga 2 and Nagios command definitions, and the service and
+# timer that rewrite the metrics from the files named in hvlic-metrics.conf.
+set(HVLIC_SYSTEMD_UNIT_DIR lib/systemd/system CACHE STRING
+    "Where the systemd units are installed (relative to the prefix, or absolute)")
+set(HVLIC_TEXTFILE_DIR /var/lib/prometheus/node-exporter CACHE PATH
+    "The folder that node_exporter's textfile collector reads (Debian's default)")
+configure_file(monitoring/systemd/hvlic-metrics.service.in
+    ${PROJECT_BINARY_DIR}/hvlic-metrics.service @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/hvlic-metrics.service monitoring/systemd/hvlic-metrics.timer
+    DESTINATION ${HVLIC_SYSTEMD_UNIT_DIR})
+install(FILES monitoring/hvlic-metrics.conf DESTINATION ${CMAKE_INSTALL_SYSCONFDIR})
+install(FILES monitoring/nagios/hvlic.cfg DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/nagios-plugins/config)
+install(FILES monitoring/icinga2/hvlic.conf
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icinga2/include/plugins-contrib.d)
+install(FILES monitoring/prometheus/hvlic.rules.yml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/hvlic/prometheus)
+install(FILES man/check_hvlic.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES man/hvlic-metrics.conf.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
