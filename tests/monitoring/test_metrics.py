@@ -60,11 +60,8 @@ def license_labels(file, line, sn, package_key):
     return labels
 
 
-def test_mixed_fixture(fixture_dir):
-    out, err, status = run(METRICS, ["a.txt", "b.txt", "a.txt"], cwd=fixture_dir)
-    assert err == A_STDERR + b"hvlic-metrics: a.txt: named more than once; read once\n"
-    assert status == 1
-    got = samples(out)
+def expected_samples():
+    """The samples of the fixture's a.txt and b.txt, but the run's time."""
     licenses = expected_licenses()
     want = []
     for name, value in [
@@ -90,6 +87,15 @@ def test_mixed_fixture(fixture_dir):
         ("hvlic_file_read_error", {"file": "a.txt"}, "0"),
         ("hvlic_file_read_error", {"file": "b.txt"}, "0"),
     ]
+    return want
+
+
+def test_mixed_fixture(fixture_dir):
+    out, err, status = run(METRICS, ["a.txt", "b.txt", "a.txt"], cwd=fixture_dir)
+    assert err == A_STDERR + b"hvlic-metrics: a.txt: named more than once; read once\n"
+    assert status == 1
+    got = samples(out)
+    want = expected_samples()
     assert got[:-1] == want
     name, labels, value = got[-1]
     assert (name, labels) == ("hvlic_metrics_run_timestamp_seconds", {})
