@@ -46,7 +46,8 @@ constexpr std::size_t INPUT_BUFFER_SIZE = std::size_t{64} * 1024;
 constexpr std::size_t ITEMS_BUFFER_SIZE = std::size_t{16} * 1024;
 constexpr std::size_t WALK_MEMORY = 1024;
 constexpr std::size_t FILE_NAME_MAX = 4096;
-constexpr std::size_t LINE_MAX_SIZE = 8 * FILE_NAME_MAX;
+// Two file names of FILE_NAME_MAX bytes shown at 4 bytes each, and the rest.
+constexpr std::size_t LINE_MAX_SIZE = 12 * FILE_NAME_MAX;
 constexpr unsigned DEFAULT_TIMEOUT = 10;  // seconds, as the guidelines' plugins
 constexpr double SECONDS_PER_DAY = 86400;
 

@@ -18,7 +18,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import DAY, MONITORING, license_line, need, tool
+from conftest import DAY, MONITORING, license_line, need, run, tool
 
 CHECK = tool("CHECK_HVLIC")
 
@@ -183,8 +183,6 @@ def test_nagios_command_line_runs_the_plugin(tmp_path):
     licenses.write_bytes(license_line(b"SN-1", int(time.time()) + 10 * DAY))
     arguments = {"$ARG1$": "30", "$ARG2$": "7", "$ARG3$": str(licenses.name)}
     command = re.sub(r"\$ARG\d\$", lambda m: arguments[m.group(0)], line)
-    done = subprocess.run(
-        [CHECK, *shlex.split(command)[1:]], capture_output=True, cwd=tmp_path, check=False
-    )
-    assert done.returncode == 1
-    assert done.stdout.startswith(b'HVLIC WARNING - license "SN-1" (package_key "PKG-1", -licenses')
+    out, _, status = run(CHECK, shlex.split(command)[1:], cwd=tmp_path)
+    assert status == 1
+    assert out.startswith(b'HVLIC WARNING - license "SN-1" (package_key "PKG-1", -licenses')
