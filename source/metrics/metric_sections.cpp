@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include "descriptor_io.h"
@@ -93,10 +94,25 @@ int put_sample(metric_section& section, metric_family family, std::string_view l
 int append_section(metric_section& section, output_buffer& out, char* buffer, std::size_t size) {
     if (const int error = flush_output(section.out); error != 0)
         return error;
-    if (lseek(section.out.fd, 0, SEEK_SET) < 0)
+    const off_t length = lseek(section.out.fd, 0, SEEK_CUR);
+    if (length < 0 || lseek(section.out.fd, 0, SEEK_SET) < 0)
         return errno;
     if (const int error = flush_output(out); error != 0)
         return error;
+    // In the kernel, from the scratch file's pages: no copy through here.
+    auto left = static_cast<std::size_t>(length);
+    while (left > 0) {
+        const ssize_t sent = sendfile(out.fd, section.out.fd, nullptr, left);
+        if (sent > 0) {
+            left -= static_cast<std::size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && errno != EINVAL && errno != ENOSYS && errno != EAGAIN)
+            return errno;
+        break;  // an output that sendfile cannot write (or a short file): copy it
+    }
     const volatile std::sig_atomic_t never = 0;
     for (;;) {
         const long count = read_waiting(section.out.fd, buffer, size, &never);
