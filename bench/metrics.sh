@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # hvlic-metrics against hvlic-batch's JSON Lines on the same file of COUNT
-# license texts, taking turns for REPS rounds: hvlic-batch to /dev/null,
-# hvlic-metrics to /dev/null (its families gathered in scratch files in
-# $TMPDIR) and hvlic-metrics --output to a file in a temporary folder (the
-# textfile collector's way: scratch files and the temporary file beside
-# it, then the rename). Prints the median wall and CPU time of each and
-# the ratio of hvlic-metrics's to hvlic-batch's, and the output sizes.
+# license texts, taking turns for REPS rounds, each writing a file in one
+# temporary folder: hvlic-batch > FILE, and hvlic-metrics --output=FILE (its
+# families gathered in scratch files beside it, then the rename: the
+# textfile collector's way). Also both to /dev/null. Prints the median wall
+# and CPU (user + system) time of each, their ratios to hvlic-batch's, and
+# the output sizes.
 #
 #   bench/metrics.sh [bin-dir]
 #
@@ -25,34 +25,37 @@ shape_option=()
 [ "$shape" = typical ] && shape_option=(--typical)
 python3 "$root/bench/make_licenses.py" "${shape_option[@]}" "$count" >"$tmp/licenses.txt"
 
-# Runs a command, its output to /dev/null, appending "wall cpu" in seconds to
-# the file $1; status 1 (a refused line) is no failure.
-measure() {
-    local log=$1
-    shift
-    /usr/bin/time -f '%e %U %S' -o "$tmp/time" "$@" >/dev/null || [ $? -le 1 ]
-    awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$tmp/time" >>"$log"
+# run NAME OUTPUT COMMAND...: runs the command with its standard output to
+# OUTPUT, appending "wall cpu" in seconds to $tmp/NAME; status 1 (a refused
+# line) is no failure.
+run() {
+    local name=$1 output=$2
+    shift 2
+    /usr/bin/time -f '%e %U %S' -o "$tmp/time" "$@" >"$output" || [ $? -le 1 ]
+    awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$tmp/time" >>"$tmp/$name"
 }
-median() { sort -n -k"$2" "$1" | awk -v k="$2" '{ v[NR] = $k } END { print v[int((NR + 1) / 2)] }'; }
+median() { sort -n -k"$2" "$tmp/$1" | awk -v k="$2" '{ v[NR] = $k } END { print v[int((NR + 1) / 2)] }'; }
 
 for ((i = 0; i < reps; i++)); do
-    measure "$tmp/batch" "$bin/hvlic-batch" "$tmp/licenses.txt"
-    measure "$tmp/metrics" "$bin/hvlic-metrics" "$tmp/licenses.txt"
-    measure "$tmp/metrics-file" "$bin/hvlic-metrics" --output="$tmp/hvlic.prom" "$tmp/licenses.txt"
+    run batch-null /dev/null "$bin/hvlic-batch" "$tmp/licenses.txt"
+    run metrics-null /dev/null "$bin/hvlic-metrics" "$tmp/licenses.txt"
+    run batch-file "$tmp/licenses.jsonl" "$bin/hvlic-batch" "$tmp/licenses.txt"
+    run metrics-file /dev/null "$bin/hvlic-metrics" --output="$tmp/hvlic.prom" "$tmp/licenses.txt"
 done
-"$bin/hvlic-batch" "$tmp/licenses.txt" >"$tmp/batch.jsonl" || [ $? -le 1 ]
-batch_wall=$(median "$tmp/batch" 1)
-batch_cpu=$(median "$tmp/batch" 2)
+
 printf '%s licenses (%s), median of %s rounds\n' "$count" "$shape" "$reps"
-printf '%-34s %8s %8s %8s %10s\n' tool wall_s cpu_s ratio out_MB
-printf '%-34s %8s %8s %8s %10s\n' "hvlic-batch (JSON Lines)" "$batch_wall" "$batch_cpu" 1.00 \
-    "$(($(stat -c %s "$tmp/batch.jsonl") / 1000000))"
-for run in metrics metrics-file; do
-    wall=$(median "$tmp/$run" 1)
-    cpu=$(median "$tmp/$run" 2)
-    name="hvlic-metrics to /dev/null"
-    [ "$run" = metrics-file ] && name="hvlic-metrics --output=FILE"
-    printf '%-34s %8s %8s %8s %10s\n' "$name" "$wall" "$cpu" \
-        "$(awk -v a="$wall" -v b="$batch_wall" 'BEGIN { printf "%.2f", a / b }')" \
-        "$(($(stat -c %s "$tmp/hvlic.prom") / 1000000))"
-done
+printf '%-40s %7s %7s %9s %9s %7s\n' run wall_s cpu_s wall_ratio cpu_ratio out_MB
+report() {
+    local name=$1 base=$2 label=$3 size=$4 wall cpu
+    wall=$(median "$name" 1)
+    cpu=$(median "$name" 2)
+    printf '%-40s %7s %7s %9s %9s %7s\n' "$label" "$wall" "$cpu" \
+        "$(awk -v a="$wall" -v b="$(median "$base" 1)" 'BEGIN { printf "%.2f", a / b }')" \
+        "$(awk -v a="$cpu" -v b="$(median "$base" 2)" 'BEGIN { printf "%.2f", a / b }')" "$size"
+}
+jsonl=$(($(stat -c %s "$tmp/licenses.jsonl") / 1000000))
+prom=$(($(stat -c %s "$tmp/hvlic.prom") / 1000000))
+report batch-null batch-null "hvlic-batch > /dev/null" "$jsonl"
+report metrics-null batch-null "hvlic-metrics > /dev/null" "$prom"
+report batch-file batch-file "hvlic-batch > FILE" "$jsonl"
+report metrics-file batch-file "hvlic-metrics --output=FILE" "$prom"
