@@ -275,6 +275,8 @@ bool write_metrics(run_state& run, const file_names& names, const char* scratch_
                 close(run.sections[j].out.fd);
             return false;
         }
+        // The buffer is only handed over here; it is written before it is read.
+        // cppcheck-suppress legacyUninitvar
         run.sections[i] = {{fd, section_buffers[i - 1], SECTION_BUFFER_SIZE, 0}, false};
     }
     bool going = true;
