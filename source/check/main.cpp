@@ -10,6 +10,7 @@
 // unless --ignore-refused. A file that cannot be read, no license at all, or
 // the time limit give UNKNOWN.
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cinttypes>
@@ -77,6 +78,8 @@ void print_help() {
 }
 
 // Ends the run with one UNKNOWN line: the problem, printf-formatted.
+// printf's formatting, checked by the format attribute, for the one line.
+// NOLINTNEXTLINE(cert-dcl50-cpp)
 [[noreturn]] __attribute__((format(printf, 1, 2))) void unknown(const char* format, ...) {
     char problem[LINE_MAX_SIZE];
     va_list arguments;
@@ -111,8 +114,8 @@ bool take_line(void* context, const hvlic_walk_item& item) {
     if (item.verdict != HVLIC_OK) {
         if (check.refused++ == 0) {
             check.first_refused_place = {check.file, item.number};
-            std::memcpy(check.first_refused_reason, item.reason, sizeof item.reason);
-            check.first_refused_reason[HVLIC_REASON_MAX - 1] = '\0';
+            (void)std::snprintf(check.first_refused_reason, sizeof check.first_refused_reason, "%s",
+                                item.reason);
         }
         return true;
     }
@@ -127,11 +130,8 @@ bool take_line(void* context, const hvlic_walk_item& item) {
     return true;
 }
 
-char* put_text(char* at, const char* text) {
-    const std::size_t length = std::strlen(text);
-    std::memcpy(at, text, length);
-    return at + length;
-}
+// The text without its NUL: the line is put together piece by piece.
+char* put_text(char* at, const char* text) { return std::copy_n(text, std::strlen(text), at); }
 
 char* put_days(char* at, double days, int precision) {
     return std::to_chars(at, at + 32, days, std::chars_format::fixed, precision).ptr;

@@ -8,7 +8,7 @@ namespace {
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 volatile std::sig_atomic_t expired = 0;
 
-void note_expiry(int) { expired = 1; }
+void note_expiry(int number) { expired = number != 0 ? 1 : 0; }
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-constexpr std::size_t CONFIG_SIZE_MAX = 64 * 1024;
+constexpr std::size_t CONFIG_SIZE_MAX = std::size_t{64} * 1024;
 constexpr std::size_t CONFIG_NAMES_MAX = 1024;
 
 struct config_names {

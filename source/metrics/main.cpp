@@ -226,9 +226,9 @@ struct file_names {
     char** operands;
     std::size_t operand_count;
 
-    std::size_t size() const { return (config ? config->count : 0) + operand_count; }
+    std::size_t size() const { return (config != nullptr ? config->count : 0) + operand_count; }
     const char* operator[](std::size_t i) const {
-        const std::size_t from_config = config ? config->count : 0;
+        const std::size_t from_config = config != nullptr ? config->count : 0;
         return i < from_config ? config->names[i] : operands[i - from_config];
     }
 };
@@ -364,7 +364,7 @@ int main(int argc, char** argv) {
                            hvlic_walk_size(), WALK_MEMORY);
         return EXIT_TROUBLE;
     }
-    config_names config;
+    config_names config{};
     if (chosen.config != nullptr && !read_config(PROGRAM, chosen.config, config))
         return EXIT_TROUBLE;
     char standard_input[] = "-";

@@ -24,7 +24,7 @@ enum metric_family {
 
 // Large enough for the longest sample line: a family's name, a label set
 // with a file name of PATH_MAX bytes shown in full and in hexadecimal, a value.
-constexpr std::size_t SAMPLE_MAX = 24 * 1024;
+constexpr std::size_t SAMPLE_MAX = std::size_t{24} * 1024;
 
 struct metric_section {
     output_buffer out;
