@@ -5,11 +5,14 @@ configuration file, and the failures, each with exact stderr and status."""
 
 import os
 import re
+import signal
 import stat
 import subprocess
+import time
 
 import pytest
 
+import emulator
 from conftest import license_line, run, tool
 from metrics_text import samples, shown
 
@@ -209,9 +212,43 @@ def test_standard_input_and_usage():
 def test_full_standard_output(fixture_dir):
     with open("/dev/full", "wb") as full:
         done = subprocess.run(
-            [METRICS, "b.txt"], stdout=full, stderr=subprocess.PIPE, cwd=fixture_dir, check=False
+            emulator.command(METRICS, ["b.txt"])[0],
+            stdout=full,
+            stderr=subprocess.PIPE,
+            cwd=fixture_dir,
+            check=False,
         )
     assert (done.stderr, done.returncode) == (
         b"hvlic-metrics: standard output: No space left on device\n",
         2,
     )
+
+
+def test_file_name_not_utf8(tmp_path):
+    name = b"lic\xe9.txt"  # Latin-1, as an old system may name it
+    (tmp_path / os.fsdecode(name)).write_bytes(license_line(b"SN-1", 1_800_000_000))
+    out, err, status = run(METRICS, [os.fsdecode(name)], cwd=tmp_path)
+    assert (err, status) == (b"", 0)
+    assert b'file="lic\xef\xbf\xbd.txt",file_hex="6c6963e92e747874",line="1"} 1800000000\n' in out
+    out.decode("utf-8")  # the whole file stays UTF-8
+
+
+def test_stopped_run_leaves_the_file_as_it_was(tmp_path):
+    target = tmp_path / "hvlic.prom"
+    target.write_bytes(b"old\n")
+    fifo = tmp_path / "licenses.fifo"
+    os.mkfifo(fifo)
+    process = subprocess.Popen(
+        emulator.command(METRICS, ["--output", str(target), str(fifo)])[0], stderr=subprocess.PIPE
+    )
+    with open(fifo, "wb") as writer:
+        writer.write(license_line(b"SN-1", 1_800_000_000))
+        writer.flush()
+        # The temporary file is there while the run waits for more input.
+        while len(os.listdir(tmp_path)) < 3:
+            time.sleep(0.01)
+        process.send_signal(signal.SIGTERM)
+        assert process.wait(10) == -signal.SIGTERM
+    assert process.stderr.read() == b""
+    assert target.read_bytes() == b"old\n"
+    assert sorted(os.listdir(tmp_path)) == ["hvlic.prom", "licenses.fifo"]
