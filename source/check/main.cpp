@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -142,7 +143,8 @@ char* put_unsigned(char* at, std::uint64_t value) { return std::to_chars(at, at 
 // " (2027-01-01 00:00 UTC)" for an end within the calendar's years.
 char* put_date(char* at, std::uint64_t seconds) {
     constexpr std::uint64_t LAST_SECOND_OF_9999 = 253402300799;
-    if (seconds > LAST_SECOND_OF_9999)
+    constexpr auto LAST_TIME = static_cast<std::uint64_t>(std::numeric_limits<std::time_t>::max());
+    if (seconds > LAST_SECOND_OF_9999 || seconds > LAST_TIME)
         return at;
     const auto time = static_cast<std::time_t>(seconds);
     std::tm parts{};
