@@ -186,3 +186,76 @@ def test_nagios_command_line_runs_the_plugin(tmp_path):
     out, _, status = run(CHECK, shlex.split(command)[1:], cwd=tmp_path)
     assert status == 1
     assert out.startswith(b'HVLIC WARNING - license "SN-1" (package_key "PKG-1", -licenses')
+
+
+ICINGA2_RUN_CONF = """const PluginDir = "{plugin_dir}"
+const NodeName = "h"
+include <itl>
+include <plugins>
+include "{definition}"
+object IcingaApplication "app" {{ }}
+object CheckerComponent "checker" {{ }}
+object Host "h" {{
+  check_command = "dummy"
+  enable_active_checks = false
+}}
+object Service "hvlic" {{
+  host_name = "h"
+  check_command = "hvlic"
+  check_interval = 1s
+  vars.hvlic_files = [ "{licenses}", "-second.txt" ]
+  vars.hvlic_warning = "20"
+  vars.hvlic_ignore_refused = true
+}}
+"""
+
+
+def test_icinga2_runs_the_plugin_with_the_arguments(tmp_path):
+    """The daemon itself, its checker on, runs the service's check once: the
+    command line that the CheckCommand makes, and the plugin's state."""
+    program = need("icinga2")
+    if os.environ.get("HVLIC_EMULATOR"):
+        pytest.skip("icinga2 runs the plugin itself, not behind the emulator")
+    (tmp_path / "-second.txt").write_bytes(license_line(b"SN-2", int(time.time()) + 400 * DAY))
+    licenses = tmp_path / "first.txt"
+    licenses.write_bytes(license_line(b"SN-1", int(time.time()) + 365 * DAY))
+    (tmp_path / "icinga2.conf").write_text(
+        ICINGA2_RUN_CONF.format(
+            plugin_dir=os.path.dirname(os.path.abspath(CHECK)),
+            definition=MONITORING / "icinga2/hvlic.conf",
+            licenses=licenses,
+        )
+    )
+    folders = []
+    for name in ("DataDir", "LogDir", "CacheDir", "InitRunDir", "SpoolDir"):
+        (tmp_path / name).mkdir()
+        folders.append(f"-D{name}={tmp_path / name}")
+    user = pwd.getpwuid(os.geteuid()).pw_name
+    group = grp.getgrgid(os.getegid()).gr_name
+    log = tmp_path / "icinga2.log"
+    with open(log, "wb") as out:
+        daemon = subprocess.Popen(
+            [program, "daemon", "-c", str(tmp_path / "icinga2.conf"), "-x", "notice"]
+            + folders
+            + [f"-DRunAsUser={user}", f"-DRunAsGroup={group}"],
+            stdout=out,
+            stderr=subprocess.STDOUT,
+            cwd=tmp_path,
+        )
+    try:
+        deadline = time.monotonic() + 60
+        while "terminated with exit code" not in log.read_text():
+            assert daemon.poll() is None, log.read_text()
+            assert time.monotonic() < deadline, log.read_text()
+            time.sleep(0.2)
+    finally:
+        daemon.terminate()
+        daemon.wait(30)
+    ran = re.search(r"Running command (.*): PID (\d+)", log.read_text())
+    assert ran, log.read_text()
+    assert ran.group(1) == (
+        f"'{os.path.abspath(CHECK)}' '--ignore-refused' '-c' '7' '-w' '20' '--' "
+        f"'{licenses}' '-second.txt'"
+    )
+    assert f"PID {ran.group(2)} (" in log.read_text()
+    assert re.search(rf"PID {ran.group(2)} \(.*\) terminated with exit code 0", log.read_text())
