@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/install-check
 tmp=$(mktemp -d)
-packages=(hvlic libhvlic1 libhvlic-dev python3-hvlic libsqlite3-mod-hvlic postgresql-15-hvlic)
+packages=(hvlic libhvlic1 libhvlic-dev python3-hvlic libsqlite3-mod-hvlic postgresql-15-hvlic hvlic-monitoring)
 # Installed only by the autopkgtest, whose test of the page needs it.
 web_package=hvlic-web
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -26,8 +26,9 @@ remove_packages() {
     for p in "${packages[@]}" "$web_package"; do
         if installed "$p"; then present+=("$p"); fi
     done
-    # One call: dpkg orders the removals by their dependencies.
-    if ((${#present[@]})); then dpkg -r "${present[@]}" >/dev/null; fi
+    # One call: dpkg orders the removals by their dependencies. Purged, so
+    # that hvlic-monitoring's configuration files go too.
+    if ((${#present[@]})); then dpkg --purge "${present[@]}" >/dev/null; fi
 }
 # Removes what the install to /usr/local put there: its files, then the
 # directories above them that were not there before, deepest first.
@@ -80,6 +81,9 @@ installed_files() {
 bin/hvlic
 bin/hvlic-batch
 bin/hvlic-make
+bin/hvlic-metrics
+etc/hvlic-metrics.conf
+etc/nagios-plugins/config/hvlic.cfg
 include/hvlic.h
 include/hvlic/hv_license_utils.h
 lib/python3/dist-packages/hvlic/__init__.py
@@ -98,9 +102,16 @@ LIBDIR/libhvlic.so.1
 LIBDIR/libhvlic.so.1.1.0
 LIBDIR/pkgconfig/hvlic++.pc
 LIBDIR/pkgconfig/hvlic.pc
+lib/nagios/plugins/check_hvlic
 lib/postgresql/15/lib/hvlic.so
+lib/systemd/system/hvlic-metrics.service
+lib/systemd/system/hvlic-metrics.timer
+share/hvlic/prometheus/hvlic.rules.yml
+share/icinga2/include/plugins-contrib.d/hvlic.conf
+share/man/man1/check_hvlic.1
 share/man/man1/hvlic-batch.1
 share/man/man1/hvlic-make.1
+share/man/man1/hvlic-metrics.1
 share/man/man1/hvlic.1
 share/man/man3/hvlic.3
 share/man/man3/hvlic_check.3
@@ -116,6 +127,7 @@ share/man/man3/hvlic_walk_feed.3
 share/man/man3/hvlic_walk_reason.3
 share/man/man3/hvlic_walk_size.3
 share/man/man3/hvlic_walk_start.3
+share/man/man5/hvlic-metrics.conf.5
 share/man/man7/hvlic-postgresql.7
 share/man/man7/hvlic-sqlite.7
 share/postgresql/15/extension/hvlic--1.0.sql
@@ -259,6 +271,7 @@ expect_output "$(installed_files | sed 's|LIBDIR|lib|' | LC_ALL=C sort)" list_fi
 for tool in $tools; do
     check_static_hardening "$prefix/bin/$tool"
 done
+check_static_hardening "$prefix/lib/nagios/plugins/check_hvlic"
 check_installed "$prefix" lib prefix
 
 echo "-- cmake --install to /usr/local: ldconfig, and the README's C program"
@@ -302,7 +315,7 @@ done
 grep -q '100% tests passed' "$tmp/build.log" || fail "the package build ran no tests"
 debs=("$tmp"/debs/hvlic_*.deb "$tmp"/debs/libhvlic1_*.deb "$tmp"/debs/libhvlic-dev_*.deb
     "$tmp"/debs/python3-hvlic_*_all.deb "$tmp"/debs/libsqlite3-mod-hvlic_*.deb
-    "$tmp"/debs/postgresql-15-hvlic_*.deb)
+    "$tmp"/debs/postgresql-15-hvlic_*.deb "$tmp"/debs/hvlic-monitoring_*.deb)
 
 echo "-- lintian"
 lintian --fail-on error,warning "$tmp"/debs/hvlic_*.changes
@@ -316,14 +329,17 @@ expected_in() {
     local runtime='^/usr/lib/[^/]+/libhvlic\.so\.1' tools='^/usr/(bin|share/man/man1)/'
     local python='^/usr/lib/python3/' sqlite='^/usr/(lib/[^/]+/hvlic/|share/man/man7/hvlic-sqlite)'
     local postgresql='^/usr/(lib/postgresql|share/postgresql|share/man/man7/hvlic-postgresql)'
+    local monitoring='^/(etc|lib/systemd|usr/lib/nagios|usr/share/(hvlic/prometheus|icinga2))/|metrics|check_hvlic'
     installed_files | sed "s|LIBDIR|lib/$multiarch|; s|^share/man/.*|&.gz|; s|^|/usr/|" |
+        sed 's|^/usr/etc/|/etc/|; s|^/usr/lib/systemd/|/lib/systemd/|' |
         case $1 in
-        hvlic) grep -E "$tools" ;;
+        hvlic) grep -E "$tools" | grep -vE "$monitoring" ;;
+        hvlic-monitoring) grep -E "$monitoring" ;;
         libhvlic1) grep -E "$runtime" ;;
         python3-hvlic) grep -E "$python" ;;
         libsqlite3-mod-hvlic) grep -E "$sqlite" ;;
         postgresql-15-hvlic) grep -E "$postgresql" ;;
-        *) grep -vE "$tools|$runtime|$python|$sqlite|$postgresql" ;;
+        *) grep -vE "$tools|$runtime|$python|$sqlite|$postgresql|$monitoring" ;;
         esac
     printf '/usr/share/doc/%s/%s\n' "$1" changelog.gz "$1" copyright
 }
@@ -351,6 +367,8 @@ echo "-- hardening-check"
 # Debian 12's hardening-check finds no control-flow protection even where
 # -fcf-protection was given; every other feature must be there.
 dpkg-deb --extract "$tmp"/debs/hvlic_*.deb "$tmp/hvlic-deb"
+dpkg-deb --extract "$tmp"/debs/hvlic-monitoring_*.deb "$tmp/hvlic-deb"
+hardening-check --nocfprotection "$tmp/hvlic-deb/usr/lib/nagios/plugins/check_hvlic"
 for tool in $tools; do
     hardening-check --nocfprotection "$tmp/hvlic-deb/usr/bin/$tool"
 done

@@ -10,7 +10,11 @@ BUILD-DIR to a temporary prefix and are read with man -M PREFIX/share/man.
 HVLIC_SKIP_REASON, when set, says why the test is skipped (status 77).
 HVLIC_PAGES_NOT_BUILT names, space-separated, the pages of parts that this
 build leaves out (the PostgreSQL extension's, say): they are read from the
-tree only."""
+tree only.
+
+Every page formats without a warning (groff -ww), and the page of each tool
+with options names every long option that the tool's --help lists (the
+built tool, run behind $HVLIC_EMULATOR in a cross build)."""
 
 import os
 import re
@@ -19,7 +23,15 @@ import subprocess
 import sys
 import tempfile
 
+import emulator
 import harness
+
+# The tools whose --help lists options: (page, the built program's name).
+TOOLS_WITH_OPTIONS = [
+    ("hvlic-batch.1", "hvlic-batch"),
+    ("hvlic-metrics.1", "hvlic-metrics"),
+    ("check_hvlic.1", "check_hvlic"),
+]
 
 ENV = {
     "PATH": "/usr/bin:/bin",
@@ -92,7 +104,32 @@ def main():
                 check(f"man {section} {call}, installed", installed, (status, out, err))
             return check.failures
 
-        harness.run_groups({"pages": read_pages})
+        def groff_warnings():
+            for (name,) in harness.rows([(name,) for name in pages]):
+                done = subprocess.run(
+                    ["groff", "-man", "-ww", "-z", os.path.join(man_dir, name)],
+                    capture_output=True,
+                    env=ENV,
+                    check=False,
+                )
+                check(f"groff -ww {name}", (done.returncode, done.stderr), (0, b""))
+            return check.failures
+
+        def options_named():
+            for name, program in harness.rows(TOOLS_WITH_OPTIONS):
+                argv = emulator.command(os.path.join(build_dir, program), ["--help"])[0]
+                done = subprocess.run(argv, capture_output=True, check=False)
+                options = sorted(set(re.findall(rb"--[a-z][a-z-]+", done.stdout)))
+                _, page_text, _ = man(["-l", os.path.join(os.path.abspath(man_dir), name)], work)
+                missing = [o.decode() for o in options if o.decode() not in page_text]
+                check(
+                    f"{name} names the options of {program} --help",
+                    (bool(options), missing),
+                    (True, []),
+                )
+            return check.failures
+
+        harness.run_groups({"pages": read_pages, "groff": groff_warnings, "options": options_named})
     sys.exit(check.status())
 
 
