@@ -172,7 +172,8 @@ class License(tuple):
         raise TypeError("a License's fields are read by name (license.sn) or as_dict()")
 
     __iter__ = __len__ = __getitem__ = __contains__ = _not_a_sequence  # type: ignore
-    __add__ = __mul__ = __rmul__ = __lt__ = __le__ = __gt__ = __ge__ = _not_a_sequence  # type: ignore
+    __add__ = __mul__ = __rmul__ = _not_a_sequence  # type: ignore
+    __lt__ = __le__ = __gt__ = __ge__ = _not_a_sequence  # type: ignore
     count = index = _not_a_sequence  # type: ignore
 
     def __bool__(self) -> bool:
@@ -362,7 +363,8 @@ def _naming(code_point: int, index: int, text: str, flags: int) -> str:
     as the library's reasons name them."""
     name = _character_name(code_point).decode("ascii")
     words = f"U+{code_point:04X} {name} at column {index + 1}"
-    without = text[:index] + text[index + 1 :]
+    after = index + 1
+    without = text[:index] + text[after:]
     if without.isascii():
         data = without.encode("ascii")
         if not _check(data, len(data), flags, None, None, None, 0):

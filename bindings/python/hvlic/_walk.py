@@ -244,7 +244,8 @@ def _items(chunks: Iterator[bytes], flags: int) -> Iterator[Item]:
 def _error(raw: memoryview, index: int, verdict: int) -> LicenseError:
     start = index * _ITEM_SIZE + _REASON
     position = struct.unpack_from("=I", raw, index * _ITEM_SIZE + _POSITION)[0]
-    reason = bytes(raw[start : start + _library.REASON_MAX]).split(b"\0", 1)[0]
+    end = start + _library.REASON_MAX
+    reason = bytes(raw[start:end]).split(b"\0", 1)[0]
     judged = Verdict(verdict)
     where = position if judged is Verdict.OUTSIDE_ALPHABET else None
     return LicenseError(judged, where, reason.decode("utf-8", "replace"))
