@@ -62,40 +62,73 @@ def test_edge_texts_agree_with_the_tools(name, batch_json):
             )
 
 
+OUTSIDE = "character outside the alphabet at column"
+NBSP_FIRST = "U+00A0 NO-BREAK SPACE at column 1, and without it the text decodes"
+
+
 @pytest.mark.parametrize(
-    "text, verdict, position",
+    "text, verdict, position, reason",
     [
-        ("AA\u00e9", hvlic.Verdict.OUTSIDE_ALPHABET, 2),  # 4 bytes in UTF-8
-        ("AAA\u00e9", hvlic.Verdict.NOT_GROUPS, None),  # 5 bytes
-        ("\u00e9AAA", hvlic.Verdict.NOT_GROUPS, None),
-        ("AAA\udc80", hvlic.Verdict.OUTSIDE_ALPHABET, 3),  # surrogateescape's byte 0x80
-        ("A\ud800", hvlic.Verdict.OUTSIDE_ALPHABET, 1),  # a lone surrogate, 3 bytes
-        ("A!AA\U0001F600AAAA", hvlic.Verdict.OUTSIDE_ALPHABET, 1),  # an earlier ASCII refusal wins
-        ("AAAA\U0001F600", hvlic.Verdict.OUTSIDE_ALPHABET, 4),
-        ("\u00e9" * 110, hvlic.Verdict.OUTSIDE_ALPHABET, 0),  # 220 bytes
-        ("A" * 219 + "\u20ac", hvlic.Verdict.TOO_LONG, None),
-        ("\u00a0" + "A" * 220, hvlic.Verdict.TOO_LONG, None),
+        # A str is judged by its characters, as hvlic 1.0 judged it: each
+        # character beyond ASCII is one character outside the alphabet.
+        ("AAA\u00e9", hvlic.Verdict.OUTSIDE_ALPHABET, 3, f"{OUTSIDE} 4"),
+        ("\u00e9AAA", hvlic.Verdict.OUTSIDE_ALPHABET, 0, f"{OUTSIDE} 1"),
+        ("AA\u00e9", hvlic.Verdict.NOT_GROUPS, None, "length 3 is not a multiple of 4"),
+        ("AAA\udc80", hvlic.Verdict.OUTSIDE_ALPHABET, 3, f"{OUTSIDE} 4"),  # surrogateescape's
+        ("A\ud800", hvlic.Verdict.NOT_GROUPS, None, "length 2 is not a multiple of 4"),
+        ("A!AA\U0001F600AAA", hvlic.Verdict.OUTSIDE_ALPHABET, 1, f"{OUTSIDE} 2"),
+        ("AAAA\U0001F600AAA", hvlic.Verdict.OUTSIDE_ALPHABET, 4, f"{OUTSIDE} 5"),
+        ("A\u0080AA", hvlic.Verdict.OUTSIDE_ALPHABET, 1, f"{OUTSIDE} 2"),
+        ("\u00e9" * 110, hvlic.Verdict.NOT_GROUPS, None, "length 110 is not a multiple of 4"),
+        ("A" * 219 + "\u20ac", hvlic.Verdict.OUTSIDE_ALPHABET, 219, f"{OUTSIDE} 220"),
+        (
+            "\u00a0" + "A" * 220,
+            hvlic.Verdict.TOO_LONG,
+            None,
+            f"longer than 220 characters: {NBSP_FIRST}",
+        ),
+        (
+            "AA\u200bA",
+            hvlic.Verdict.OUTSIDE_ALPHABET,
+            2,
+            f"{OUTSIDE} 3: U+200B ZERO WIDTH SPACE at column 3",
+        ),
+        (
+            "\u00e9A\u200bAAAAA",
+            hvlic.Verdict.OUTSIDE_ALPHABET,
+            0,
+            f"{OUTSIDE} 1: U+200B ZERO WIDTH SPACE at column 3",
+        ),
+        (
+            "AAAAA\u00a0AA\tAAA",  # the first blank is named, the later tab not
+            hvlic.Verdict.OUTSIDE_ALPHABET,
+            5,
+            f"{OUTSIDE} 6: U+00A0 NO-BREAK SPACE at column 6",
+        ),
+        (
+            "AA\u00e9A ",
+            hvlic.Verdict.NOT_GROUPS,
+            None,
+            "length 5 is not a multiple of 4: U+0020 SPACE at column 5",
+        ),
     ],
 )
-def test_str_is_judged_as_its_utf8_bytes(text, verdict, position):
-    # as hvlic-batch judges the line of a UTF-8 file: the same verdict and
-    # words; the position, an index in the str, is that of the byte too.
+def test_str_is_judged_by_its_characters(text, verdict, position, reason):
     with pytest.raises(hvlic.LicenseError) as refused:
         hvlic.decode(text)
-    try:
-        data = text.encode("utf-8", "surrogateescape")
-    except UnicodeEncodeError:
-        data = text.encode("utf-8", "surrogatepass")
-    with pytest.raises(hvlic.LicenseError) as as_bytes:
-        hvlic.decode(data)
     error = refused.value
-    assert (error.verdict, error.position) == (verdict, position)
-    assert (error.verdict, error.position, str(error)) == (
-        as_bytes.value.verdict,
-        as_bytes.value.position,
-        str(as_bytes.value),
-    )
-    assert str(error) == json.loads(batch(data + b"\n"))["error"]
+    assert (error.verdict, error.position, str(error)) == (verdict, position, reason)
+    with pytest.raises(hvlic.LicenseError) as strict:
+        hvlic.decode(text, strict=True)
+    assert (strict.value.verdict, strict.value.position) == (verdict, position)
+
+
+def test_bytes_are_judged_as_hvlic_batch_judges_a_line():
+    data = "AAA\u00e9".encode()
+    with pytest.raises(hvlic.LicenseError) as refused:
+        hvlic.decode(data)
+    assert (refused.value.verdict, refused.value.position) == (hvlic.Verdict.NOT_GROUPS, None)
+    assert str(refused.value) == json.loads(batch(data + b"\n"))["error"]
 
 
 class Text(str):
@@ -256,7 +289,7 @@ def import_in(env_changes, path_entry):
     env.update(env_changes)
     script = (
         "import sys; sys.path.insert(0, sys.argv[1]); import hvlic; "
-        "print(hvlic._lib._name, hvlic.decode(sys.argv[2]).sn)"
+        "print(hvlic._license._lib._name, hvlic.decode(sys.argv[2]).sn)"
     )
     done = subprocess.run(
         [sys.executable, "-c", script, str(path_entry), EXAMPLE],

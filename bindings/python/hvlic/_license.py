@@ -332,8 +332,13 @@ def _judge(data: bytes, flags: int) -> tuple[Verdict, Optional[int], str, Any]:
 
 
 def _refuse(data: bytes, flags: int) -> None:
-    verdict, where, reason, _ = _judge(data, flags)
-    raise LicenseError(verdict, where, reason)
+    position = ctypes.c_size_t()
+    reason = ctypes.create_string_buffer(_library.REASON_MAX)
+    verdict = Verdict(
+        _check(data, len(data), flags, None, ctypes.byref(position), reason, _library.REASON_MAX)
+    )
+    where = position.value if verdict is Verdict.OUTSIDE_ALPHABET else None
+    raise LicenseError(verdict, where, reason.value.decode("utf-8", "replace"))
 
 
 def _refuse_characters(text: str, flags: int) -> None:
