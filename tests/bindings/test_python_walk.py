@@ -307,10 +307,10 @@ def test_the_readme_inventory_script(tmp_path):
     ]
 
 
-def test_the_readme_dataframe_line(tmp_path, monkeypatch):
+def test_the_readme_frame_lines(tmp_path, monkeypatch):
     # pandas is required by the tests' configuration, but for a distribution
     # package's build.
-    pandas = pytest.importorskip("pandas")
+    pytest.importorskip("pandas")
     top = dict(
         category=255,
         type=0,
@@ -324,14 +324,15 @@ def test_the_readme_dataframe_line(tmp_path, monkeypatch):
     data = (hvlic.make(**top) + "\n!\n" + EXAMPLE.decode() + "\n").encode()
     (tmp_path / "inventory.txt").write_bytes(data)
     monkeypatch.chdir(tmp_path)
-    found = {"hvlic": hvlic, "pandas": pandas}
-    exec(readme_python("pandas.DataFrame("), found)
-    frame = found["frame"]
-    assert list(frame.columns) == list(hvlic.FIELDS)
-    assert str(frame.dtypes["start_time"]) == str(frame.dtypes["end_time"]) == "uint64"
-    assert [int(v) for v in frame.end_time] == [2**64 - 1, 1798761600]
-    assert [int(v) for v in frame.start_time] == [2**63 + 1, 1767225600]
-    assert list(frame.sn) == ["", "HV-2026-000417"]
+    found = {"hvlic": hvlic}
+    exec(readme_python("hvlic.frame("), found)
+    frame, refused = found["frame"], found["refused"]
+    assert list(frame.columns) == ["line", *hvlic.FIELDS, "error"]
+    assert str(frame.dtypes["start_time"]) == str(frame.dtypes["end_time"]) == "UInt64"
+    assert [int(v) for v in frame.end_time.dropna()] == [2**64 - 1, 1798761600]
+    assert [int(v) for v in frame.start_time.dropna()] == [2**63 + 1, 1767225600]
+    assert list(frame.sn) == ["", "", "HV-2026-000417"]
+    assert refused.values.tolist() == [[2, "length 1 is not a multiple of 4"]]
 
 
 def test_a_big_file_through_the_package_as_installed(tmp_path):
