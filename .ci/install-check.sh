@@ -84,7 +84,10 @@ include/hvlic.h
 include/hvlic/hv_license_utils.h
 lib/python3/dist-packages/hvlic/__init__.py
 lib/python3/dist-packages/hvlic/dask.py
+lib/python3/dist-packages/hvlic/_frame.py
 lib/python3/dist-packages/hvlic/_library.py
+lib/python3/dist-packages/hvlic/_license.py
+lib/python3/dist-packages/hvlic/_sources.py
 lib/python3/dist-packages/hvlic/_walk.py
 lib/python3/dist-packages/hvlic/py.typed
 LIBDIR/cmake/hvlic/hvlic-config-version.cmake
@@ -308,6 +311,12 @@ echo "-- lintian"
 lintian --fail-on error,warning "$tmp"/debs/hvlic_*.changes
 
 echo "-- package contents"
+# What pybuild adds beside the Python package: its wheel's metadata.
+python_metadata() {
+    local version
+    version=$(sed -n 's/^version = "\(.*\)"$/\1/p' bindings/python/pyproject.toml)
+    printf "/usr/lib/python3/dist-packages/hvlic-$version.dist-info/%s\n" METADATA RECORD WHEEL top_level.txt
+}
 # hvlic holds the tools and their man pages, python3-hvlic the Python
 # package, libsqlite3-mod-hvlic the extension and its man page, libhvlic-dev
 # everything else; all are the files cmake --install puts in /usr, man pages
@@ -320,7 +329,7 @@ expected_in() {
         case $1 in
         hvlic) grep -E "$tools" ;;
         libhvlic1) grep -E "$runtime" ;;
-        python3-hvlic) grep -E "$python" ;;
+        python3-hvlic) grep -E "$python"; python_metadata ;;
         libsqlite3-mod-hvlic) grep -E "$sqlite" ;;
         postgresql-15-hvlic) grep -E "$postgresql" ;;
         *) grep -vE "$tools|$runtime|$python|$sqlite|$postgresql" ;;
