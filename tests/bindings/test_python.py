@@ -123,6 +123,39 @@ def test_str_is_judged_by_its_characters(text, verdict, position, reason):
     assert (strict.value.verdict, strict.value.position) == (verdict, position)
 
 
+LONGER = "longer than 220 characters"
+UTF16 = "the line looks like UTF-16; save the file as UTF-8 or ASCII"
+
+
+@pytest.mark.parametrize(
+    "text, reason",
+    [
+        # decode(open(f).read()): the line end that was left on is named.
+        (
+            EXAMPLE + b"\n",
+            f"{LONGER}: U+000A LINE FEED at column 221, and without it the text decodes",
+        ),
+        (
+            EXAMPLE + b"\r\n",
+            f"{LONGER}: U+000D CARRIAGE RETURN and U+000A LINE FEED at column 221, "
+            "and without them the text decodes",
+        ),
+        ((EXAMPLE + b"\n").decode().encode("utf-16"), f"{LONGER}: {UTF16}"),
+        ("AAAA".encode("utf-16-le"), f"character outside the alphabet at column 2: {UTF16}"),
+    ],
+)
+def test_common_mistakes_are_named(text, reason):
+    kinds = [text] + ([text.decode()] if text.isascii() else [])
+    for kind in kinds:
+        with pytest.raises(hvlic.LicenseError) as refused:
+            hvlic.decode(kind)
+        assert str(refused.value) == reason
+    if UTF16 in reason and b"\n" not in text:
+        # a line of a UTF-16 file, read as hvlic-batch reads it
+        [item] = hvlic.read([text])
+        assert str(item.error) == reason == json.loads(batch(text + b"\n"))["error"]
+
+
 def test_bytes_are_judged_as_hvlic_batch_judges_a_line():
     data = "AAA\u00e9".encode()
     with pytest.raises(hvlic.LicenseError) as refused:

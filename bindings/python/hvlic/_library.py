@@ -165,8 +165,6 @@ def declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     lib.hvlic_walk_end.restype = ctypes.c_int
     lib.hvlic_walk_counts.argtypes = [pointer, ctypes.POINTER(WalkTotals)]
     lib.hvlic_walk_counts.restype = None
-    if not hasattr(lib, "hvlic_inspect"):  # XXXTEMP until the 1.2 library
-        return lib
     lib.hvlic_inspect.argtypes = [
         ctypes.c_char_p,
         ctypes.c_size_t,

@@ -14,11 +14,11 @@ from . import _library
 _lib = _library.load()
 _decode = _lib.hvlic_decode
 _check = _lib.hvlic_check
-_inspect = getattr(_lib, "hvlic_inspect", None)  # XXXTEMP
+_inspect = _lib.hvlic_inspect
 _read_fields = _lib.hvlic_read_fields
 _format = _lib.hvlic_format
 _make = _lib.hvlic_make
-_character_name = getattr(_lib, "hvlic_character_name", None)  # XXXTEMP
+_character_name = _lib.hvlic_character_name
 _Record = _library.Record
 _Fields = _library.Fields
 
