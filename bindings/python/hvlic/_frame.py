@@ -41,7 +41,11 @@ _NUMPY_CODES = {"B": "u1", "i": "<i4", "Q": "<u8"}
 def _item_dtype() -> Any:
     import numpy
 
-    names, formats, offsets = ["number", "verdict", "reason"], ["=u8", "=i4", "S192"], []
+    names, formats, offsets = (
+        ["number", "verdict", "reason"],
+        ["=u8", "=i4", "S192"],
+        [],
+    )
     offsets += [_NUMBER, _VERDICT, _REASON]
     for name, offset, width, code in LAYOUT:
         names.append(name)

@@ -88,7 +88,10 @@ def candidates() -> list[str]:
     found = []
     package = Path(__file__).resolve().parent
     # PREFIX/lib/python3/dist-packages/hvlic
-    if package.parent.name == "dist-packages" and package.parent.parent.name.startswith("python3"):
+    if (
+        package.parent.name == "dist-packages"
+        and package.parent.parent.name.startswith("python3")
+    ):
         libdir = package.parents[2]
         multiarch = sysconfig.get_config_var("MULTIARCH")
         if multiarch:
@@ -111,7 +114,9 @@ def load() -> ctypes.CDLL:
             return declare(ctypes.CDLL(place))
         except (OSError, AttributeError) as error:
             tried.append(f"{place} ({error})")
-    raise ImportError("hvlic: cannot load libhvlic.so.1; tried: " + "; ".join(tried), name="hvlic")
+    raise ImportError(
+        "hvlic: cannot load libhvlic.so.1; tried: " + "; ".join(tried), name="hvlic"
+    )
 
 
 def declare(lib: ctypes.CDLL) -> ctypes.CDLL:
@@ -125,7 +130,12 @@ def declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     lib.hvlic_decode.restype = ctypes.c_int
     lib.hvlic_read_fields.argtypes = [record_in, ctypes.POINTER(Fields)]
     lib.hvlic_read_fields.restype = ctypes.c_int
-    lib.hvlic_format.argtypes = [record_in, ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t]
+    lib.hvlic_format.argtypes = [
+        record_in,
+        ctypes.c_int,
+        ctypes.c_char_p,
+        ctypes.c_size_t,
+    ]
     lib.hvlic_format.restype = ctypes.c_size_t
     lib.hvlic_make.argtypes = [
         ctypes.POINTER(Fields),
@@ -150,7 +160,12 @@ def declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     lib.hvlic_check.restype = ctypes.c_int
     lib.hvlic_walk_size.argtypes = []
     lib.hvlic_walk_size.restype = ctypes.c_size_t
-    lib.hvlic_walk_start.argtypes = [pointer, ctypes.c_size_t, ctypes.c_int, ctypes.c_uint]
+    lib.hvlic_walk_start.argtypes = [
+        pointer,
+        ctypes.c_size_t,
+        ctypes.c_int,
+        ctypes.c_uint,
+    ]
     lib.hvlic_walk_start.restype = pointer
     lib.hvlic_walk_feed.argtypes = [
         pointer,

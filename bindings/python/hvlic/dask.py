@@ -75,7 +75,11 @@ def jsonl(
     hvlic-batch's bytes, one file per block; jsonl_blocks() writes them
     faster. strict=True is hvlic-batch --strict."""
     _, blocks = _files(paths, blocksize)
-    parts = [dask.delayed(_lines, pure=True)(block, strict) for file in blocks for block in file]
+    parts = [
+        dask.delayed(_lines, pure=True)(block, strict)
+        for file in blocks
+        for block in file
+    ]
     return dask.bag.from_delayed(parts)
 
 
@@ -95,7 +99,9 @@ def jsonl_blocks(
     strict=True is hvlic-batch --strict."""
     _, blocks = _files(paths, blocksize)
     parts = [
-        dask.delayed(_jsonl_block, pure=True)(block, strict) for file in blocks for block in file
+        dask.delayed(_jsonl_block, pure=True)(block, strict)
+        for file in blocks
+        for block in file
     ]
     return dask.bag.from_delayed(parts)
 
@@ -127,7 +133,9 @@ def dataframe(
     import pandas
 
     names, blocks = _files(paths, blocksize)
-    meta = pandas.DataFrame({name: pandas.Series(dtype=kind) for name, kind in DTYPES.items()})
+    meta = pandas.DataFrame(
+        {name: pandas.Series(dtype=kind) for name, kind in DTYPES.items()}
+    )
     meta.insert(0, "path", pandas.Categorical([], categories=names))
     parts = []
     for path, file in zip(names, blocks):
@@ -137,5 +145,7 @@ def dataframe(
         for block in file:
             frame = dask.delayed(_frame, pure=True)(block, strict)
             parts.append(dask.delayed(_placed, pure=True)(frame, path, before, names))
-            before = dask.delayed(operator.add, pure=True)(before, dask.delayed(len)(frame))
+            before = dask.delayed(operator.add, pure=True)(
+                before, dask.delayed(len)(frame)
+            )
     return dask.dataframe.from_delayed(parts, meta=meta, verify_meta=False)
