@@ -88,10 +88,7 @@ def candidates() -> list[str]:
     found = []
     package = Path(__file__).resolve().parent
     # PREFIX/lib/python3/dist-packages/hvlic
-    if (
-        package.parent.name == "dist-packages"
-        and package.parent.parent.name.startswith("python3")
-    ):
+    if package.parent.name == "dist-packages" and package.parent.parent.name.startswith("python3"):
         libdir = package.parents[2]
         multiarch = sysconfig.get_config_var("MULTIARCH")
         if multiarch:
@@ -114,9 +111,7 @@ def load() -> ctypes.CDLL:
             return declare(ctypes.CDLL(place))
         except (OSError, AttributeError) as error:
             tried.append(f"{place} ({error})")
-    raise ImportError(
-        "hvlic: cannot load libhvlic.so.1; tried: " + "; ".join(tried), name="hvlic"
-    )
+    raise ImportError("hvlic: cannot load libhvlic.so.1; tried: " + "; ".join(tried), name="hvlic")
 
 
 def declare(lib: ctypes.CDLL) -> ctypes.CDLL:

@@ -88,9 +88,7 @@ class Verdict(enum.IntEnum):
     EMPTY = 1  #: no characters
     TOO_LONG = 2  #: more than 220 characters
     NOT_GROUPS = 3  #: a length that is not a multiple of 4
-    OUTSIDE_ALPHABET = (
-        4  #: a character outside A-Z a-z 0-9 + /, at LicenseError.position
-    )
+    OUTSIDE_ALPHABET = 4  #: a character outside A-Z a-z 0-9 + /, at LicenseError.position
     SHORT = 6  #: decodes, but shorter than 220 characters: refused only when strict
 
 
@@ -159,9 +157,7 @@ class License(tuple):
     package_key: str = _tuplegetter(
         7, "package_key: at most 43 bytes, up to the field's first NUL."
     )
-    record: bytes = _tuplegetter(
-        8, "The 165 bytes of the license record, opaque_block included."
-    )
+    record: bytes = _tuplegetter(8, "The 165 bytes of the license record, opaque_block included.")
 
     def __new__(cls, *args: Any, **kwargs: Any) -> "License":
         raise TypeError("License values are made by hvlic.decode()")
@@ -217,9 +213,7 @@ class License(tuple):
         return hash(self.record)
 
     def __repr__(self) -> str:
-        values = ", ".join(
-            f"{name}={value!r}" for name, value in zip(FIELDS, _values(self))
-        )
+        values = ", ".join(f"{name}={value!r}" for name, value in zip(FIELDS, _values(self)))
         return f"License({values})"
 
     def __reduce__(self) -> tuple:
@@ -237,16 +231,12 @@ def _values(license: License) -> tuple:
 def _license(record: bytes) -> License:
     """The License of a record given as 165 bytes."""
     c, t, sn, ru, au, st, et, pk = _FIELDS.unpack(record)
-    return _new_tuple(
-        License, (c, t, _text_value(sn), ru, au, st, et, _text_value(pk), record)
-    )
+    return _new_tuple(License, (c, t, _text_value(sn), ru, au, st, et, _text_value(pk), record))
 
 
 def _from_record(record: bytes) -> License:
     if len(record) != _library.RECORD_SIZE:
-        raise ValueError(
-            f"a license record is {_library.RECORD_SIZE} bytes, not {len(record)}"
-        )
+        raise ValueError(f"a license record is {_library.RECORD_SIZE} bytes, not {len(record)}")
     return _license(bytes(record))
 
 
@@ -263,12 +253,8 @@ def _check_layout() -> None:
     license = _license(bytes(record))
     _read_fields(record, fields)
     expected = tuple(getattr(fields, name) for name in FIELDS)
-    if _values(license) != tuple(
-        v.decode() if type(v) is bytes else v for v in expected
-    ):
-        raise ImportError(
-            "hvlic: the record layout disagrees with libhvlic.so.1", name="hvlic"
-        )
+    if _values(license) != tuple(v.decode() if type(v) is bytes else v for v in expected):
+        raise ImportError("hvlic: the record layout disagrees with libhvlic.so.1", name="hvlic")
 
 
 _check_layout()
@@ -414,9 +400,7 @@ def _text(name: str, value: object, width: int) -> bytes:
         try:
             raw = value.encode("utf-8", "surrogateescape")
         except UnicodeEncodeError as error:
-            raise ValueError(
-                f"{name}: not encodable as UTF-8: {error.reason}"
-            ) from None
+            raise ValueError(f"{name}: not encodable as UTF-8: {error.reason}") from None
     else:
         try:
             raw = memoryview(value).tobytes()  # type: ignore[arg-type]
@@ -456,12 +440,8 @@ def make(
     fields.category = _number("category", category, 0, 255)
     fields.type = _number("type", type, 0, 255)
     fields.sn = _text("sn", sn, 32)
-    fields.resource_unit = _number(
-        "resource_unit", resource_unit, -(2**31), 2**31 - 1
-    )
-    fields.available_unit = _number(
-        "available_unit", available_unit, -(2**31), 2**31 - 1
-    )
+    fields.resource_unit = _number("resource_unit", resource_unit, -(2**31), 2**31 - 1)
+    fields.available_unit = _number("available_unit", available_unit, -(2**31), 2**31 - 1)
     fields.start_time = _number("start_time", start_time, 0, 2**64 - 1)
     fields.end_time = _number("end_time", end_time, 0, 2**64 - 1)
     fields.package_key = _text("package_key", package_key, 43)

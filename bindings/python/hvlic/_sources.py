@@ -51,15 +51,11 @@ def chunks(source: object) -> Iterator[bytes]:
     try:
         lines = iter(source)  # type: ignore[call-overload]
     except TypeError:
-        raise TypeError(
-            f"source: {WHAT_TO_PASS}; not {type(source).__name__}"
-        ) from None
+        raise TypeError(f"source: {WHAT_TO_PASS}; not {type(source).__name__}") from None
     return _line_chunks(lines)
 
 
-def _file_chunks(
-    path: Union[str, "os.PathLike[str]", "os.PathLike[bytes]"]
-) -> Iterator[bytes]:
+def _file_chunks(path: Union[str, "os.PathLike[str]", "os.PathLike[bytes]"]) -> Iterator[bytes]:
     with open(path, "rb") as file:
         while chunk := file.read(CHUNK):
             yield chunk

@@ -80,14 +80,10 @@ class _Walk:
     """A walk in memory that Python owns, and an output buffer for it."""
 
     def __init__(self, format: int, flags: int, capacity: int) -> None:
-        self.memory = ctypes.create_string_buffer(
-            _walk_size
-        )  # aligned as malloc aligns
+        self.memory = ctypes.create_string_buffer(_walk_size)  # aligned as malloc aligns
         self.walk = _walk_start(self.memory, _walk_size, format, flags)
         if not self.walk:
-            raise ValueError(
-                "hvlic_walk_start refused the format or flags"
-            )  # not expected
+            raise ValueError("hvlic_walk_start refused the format or flags")  # not expected
         self.capacity = capacity + _library.WALK_LINE_MAX
         self.out = ctypes.create_string_buffer(self.capacity)
         self.view = memoryview(self.out).cast("B")
@@ -106,20 +102,14 @@ class _Walk:
         for chunk in chunks:
             address, length, done = _address(chunk), len(chunk), 0
             while done < length:
-                consumed = _walk_feed(
-                    walk, address + done, length - done, out, capacity, written
-                )
+                consumed = _walk_feed(walk, address + done, length - done, out, capacity, written)
                 done += consumed
                 if written.value:
                     yield view[: written.value]
                 elif not consumed:
-                    raise RuntimeError(
-                        "hvlic_walk_feed made no progress"
-                    )  # not expected
+                    raise RuntimeError("hvlic_walk_feed made no progress")  # not expected
         if _walk_end(walk, out, capacity, written):
-            raise RuntimeError(
-                "hvlic_walk_end: no room"
-            )  # not expected: room is kept for it
+            raise RuntimeError("hvlic_walk_end: no room")  # not expected: room is kept for it
         if written.value:
             yield view[: written.value]
 
@@ -196,9 +186,7 @@ def _write(source: Source, target: Target, format: int, flags: int) -> Counts:
     return _write_to(chunks, target, format, flags)
 
 
-def _write_to(
-    chunks: Iterator[bytes], file: IO[bytes], format: int, flags: int
-) -> Counts:
+def _write_to(chunks: Iterator[bytes], file: IO[bytes], format: int, flags: int) -> Counts:
     walk = _Walk(format, flags, OUTPUT_BLOCK)
     for block in walk.outputs(chunks):
         _write_all(file, block)

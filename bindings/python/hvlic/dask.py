@@ -75,11 +75,7 @@ def jsonl(
     hvlic-batch's bytes, one file per block; jsonl_blocks() writes them
     faster. strict=True is hvlic-batch --strict."""
     _, blocks = _files(paths, blocksize)
-    parts = [
-        dask.delayed(_lines, pure=True)(block, strict)
-        for file in blocks
-        for block in file
-    ]
+    parts = [dask.delayed(_lines, pure=True)(block, strict) for file in blocks for block in file]
     return dask.bag.from_delayed(parts)
 
 
@@ -99,9 +95,7 @@ def jsonl_blocks(
     strict=True is hvlic-batch --strict."""
     _, blocks = _files(paths, blocksize)
     parts = [
-        dask.delayed(_jsonl_block, pure=True)(block, strict)
-        for file in blocks
-        for block in file
+        dask.delayed(_jsonl_block, pure=True)(block, strict) for file in blocks for block in file
     ]
     return dask.bag.from_delayed(parts)
 
@@ -110,11 +104,13 @@ def _frame(block: bytes, strict: bool):
     return hvlic.frame(block, strict=strict)
 
 
-def _placed(frame, path: str, before: int, paths: list):
+def _placed(frame, file: int, before: int, paths: list):
+    import numpy
     import pandas
 
     frame = frame.assign(line=frame["line"] + before)
-    frame.insert(0, "path", pandas.Categorical([path] * len(frame), categories=paths))
+    codes = numpy.full(len(frame), file, dtype="int32")
+    frame.insert(0, "path", pandas.Categorical.from_codes(codes, categories=paths))
     return frame
 
 
@@ -133,19 +129,18 @@ def dataframe(
     import pandas
 
     names, blocks = _files(paths, blocksize)
-    meta = pandas.DataFrame(
-        {name: pandas.Series(dtype=kind) for name, kind in DTYPES.items()}
-    )
-    meta.insert(0, "path", pandas.Categorical([], categories=names))
+    meta = pandas.DataFrame({name: pandas.Series(dtype=kind) for name, kind in DTYPES.items()})
+    # A file named twice is read twice, under one category.
+    categories = list(dict.fromkeys(names))
+    meta.insert(0, "path", pandas.Categorical([], categories=categories))
     parts = []
-    for path, file in zip(names, blocks):
+    for name, file in zip(names, blocks):
+        index = categories.index(name)
         # A block's first line number is the sum of the rows of the file's
         # blocks before it: small tasks beside the blocks' own.
         before = 0
         for block in file:
             frame = dask.delayed(_frame, pure=True)(block, strict)
-            parts.append(dask.delayed(_placed, pure=True)(frame, path, before, names))
-            before = dask.delayed(operator.add, pure=True)(
-                before, dask.delayed(len)(frame)
-            )
+            parts.append(dask.delayed(_placed, pure=True)(frame, index, before, categories))
+            before = dask.delayed(operator.add, pure=True)(before, dask.delayed(len)(frame))
     return dask.dataframe.from_delayed(parts, meta=meta, verify_meta=False)
