@@ -6,6 +6,7 @@ starts is in a process group of its own, killed whatever happens."""
 
 import atexit
 import ctypes
+import io
 import json
 import os
 import random
@@ -264,6 +265,8 @@ def test_a_small_inventory_without_a_cluster(tmp_path):
         [program("HVLIC_BATCH"), "--format=csv", *paths], capture_output=True
     ).stdout
     with dask.config.set(scheduler="sync"):
+        # os.PathLike paths, as every hvlic call takes them
+        assert hvlic.dask.jsonl([Path(p) for p in paths]).count().compute() == expected.count(b"\n")
         for blocksize in (50, 1000, 6000, "64MiB"):
             bag = hvlic.dask.jsonl_blocks(paths, blocksize=blocksize)
             assert b"".join(bag.compute()) == expected
@@ -287,7 +290,7 @@ def test_a_small_inventory_without_a_cluster(tmp_path):
         assert json.loads(expected.splitlines()[-1]) == {"error": "empty line"}
 
 
-@pytest.mark.parametrize("paths", [5, None, b"a.txt"])
+@pytest.mark.parametrize("paths", [5, None, b"a.txt", [b"a.txt"], io.BytesIO(b"AAAA\n")])
 def test_paths_of_the_wrong_kind_are_named(paths):
     import hvlic.dask
 

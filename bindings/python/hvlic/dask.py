@@ -24,6 +24,7 @@ in order, as hvlic-batch reads its operands.
 from __future__ import annotations
 
 import operator
+import os
 from typing import Sequence, Union
 
 import dask
@@ -43,14 +44,19 @@ COLUMNS = ("path",) + tuple(hvlic.FRAME_DTYPES)
 #: hvlic.frame's, nullable numbers, the times unsigned 64-bit and exact.
 DTYPES = dict(hvlic.FRAME_DTYPES)
 
-Paths = Union[str, Sequence[str]]
+Paths = Union[str, "os.PathLike[str]", Sequence[Union[str, "os.PathLike[str]"]]]
 
 
 def _files(paths: Paths, blocksize: Union[int, str]) -> tuple[list, list]:
     """Each file's path and its delayed blocks, in order, each ending at a line end."""
-    if not isinstance(paths, (str, list, tuple)):
+    if isinstance(paths, (str, os.PathLike)):
+        paths = os.fspath(paths)
+    elif isinstance(paths, (list, tuple)) and all(isinstance(p, (str, os.PathLike)) for p in paths):
+        paths = [os.fspath(p) for p in paths]
+    else:
         raise TypeError(
-            f"paths: a glob, a path or a list of them (str), not {type(paths).__name__}"
+            "paths: a glob, a path or a list of them (str or os.PathLike), not "
+            f"{type(paths).__name__}; hvlic.jsonl and hvlic.frame take texts in memory"
         )
     _, blocks, names = read_bytes(
         paths, delimiter=b"\n", blocksize=blocksize, sample=False, include_path=True
