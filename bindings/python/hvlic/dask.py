@@ -16,9 +16,9 @@ when this module is, not by ``import hvlic``.
 >>> frame = hvlic.dask.dataframe("inventory-*.txt")
 >>> frame[frame.error != ""][["path", "line", "error"]].compute()   # refused lines
 
-paths is a glob, a path or a list of them, as dask.bytes.read_bytes takes
-them (a URL of any file system that fsspec knows, too); the files are read
-in order, as hvlic-batch reads its operands.
+paths is a glob, a path or a list of them (str or os.PathLike), as
+dask.bytes.read_bytes takes them (a URL of any file system that fsspec
+knows, too); the files are read in order, as hvlic-batch reads its operands.
 """
 
 from __future__ import annotations
