@@ -250,7 +250,8 @@ void check_inspect_and_line(const std::vector<char>& text, hvlic_verdict decoded
     }
     // Any code point: a name in capitals, or none.
     std::uint32_t code_point = 0;
-    std::memcpy(&code_point, text.data(), std::min(text.size(), sizeof code_point));
+    if (!text.empty())
+        std::memcpy(&code_point, text.data(), std::min(text.size(), sizeof code_point));
     for (const std::uint32_t c : {code_point, code_point & 0xFFFF, code_point & 0xFF}) {
         const char* name = hvlic_character_name(c);
         FUZZ_CHECK(name == nullptr || (name[0] >= 'A' && name[0] <= 'Z'));
