@@ -18,7 +18,6 @@ _inspect = _lib.hvlic_inspect
 _read_fields = _lib.hvlic_read_fields
 _format = _lib.hvlic_format
 _make = _lib.hvlic_make
-_character_name = _lib.hvlic_character_name
 _Record = _library.Record
 _Fields = _library.Fields
 
@@ -354,35 +353,27 @@ def _refuse_characters(text: str, flags: int) -> None:
     characters: the library judges the text with each such character as one
     byte outside the alphabet ("?"), so lengths, positions and columns are
     counted in characters. A blank or invisible character beyond ASCII (a
-    no-break or zero width space) is found in the text's UTF-8 and named at
-    its column in characters."""
+    no-break or zero width space), found in the text's UTF-8, is named by
+    the library in a text where it alone keeps its bytes: every character
+    before it is one byte, so its column is its column in characters."""
     standins = text.encode("ascii", "replace")
     verdict, where, reason, _ = _judge(standins, flags)
     data = _utf8(text)
     *_, finding = _judge(data, flags)
     if finding.code_point >= 0x80:
         index = len(data[: finding.column - 1].decode("utf-8", "surrogateescape"))
-        # The reason without naming any ASCII blank after it.
-        *_, bare, _ = _judge(standins.translate(_BLANKS_AS_STANDINS), flags)
-        reason = f"{bare}: " + _naming(finding.code_point, index, text, flags)
+        after = index + 1
+        alone = standins[:index] + text[index].encode("utf-8") + standins[after:]
+        *_, naming, _ = _judge(alone, flags)
+        start = naming.find(": U+")
+        if start >= 0:
+            # The reason of the text without any blank, then the naming.
+            *_, bare, _ = _judge(standins.translate(_BLANKS_AS_STANDINS), flags)
+            reason = bare + naming[start:]
     raise LicenseError(verdict, where, reason)
 
 
 _BLANKS_AS_STANDINS = bytes.maketrans(b" \t\r\n", b"????")
-
-
-def _naming(code_point: int, index: int, text: str, flags: int) -> str:
-    """The words that name a blank or invisible character and its column,
-    as the library's reasons name them."""
-    name = _character_name(code_point).decode("ascii")
-    words = f"U+{code_point:04X} {name} at column {index + 1}"
-    after = index + 1
-    without = text[:index] + text[after:]
-    if without.isascii():
-        data = without.encode("ascii")
-        if not _check(data, len(data), flags, None, None, None, 0):
-            words += ", and without it the text decodes"
-    return words
 
 
 def _number(name: str, value: object, low: int, high: int) -> int:
