@@ -186,6 +186,4 @@ def declare(lib: ctypes.CDLL) -> ctypes.CDLL:
         ctypes.c_size_t,
     ]
     lib.hvlic_inspect.restype = ctypes.c_int
-    lib.hvlic_character_name.argtypes = [ctypes.c_uint32]
-    lib.hvlic_character_name.restype = ctypes.c_char_p
     return lib
