@@ -291,6 +291,9 @@ def test_license_is_an_immutable_value():
     same, other = hvlic.decode(EXAMPLE.decode()), hvlic.decode(b"AAAA")
     assert license == same and hash(license) == hash(same) and license != other
     assert pickle.loads(pickle.dumps(license)) == license
+    # 1.1 pickled a License as hvlic._from_record(record)
+    old = pickle.dumps(license, protocol=0).replace(b"hvlic._license\n", b"hvlic\n")
+    assert pickle.loads(old) == license
     assert "sn='HV-2026-000417'" in repr(license)
 
 

@@ -48,6 +48,7 @@ from ._license import (
 )
 from ._walk import Counts, Item, csv, jsonl, read, write_csv, write_jsonl
 from ._frame import COLUMNS, FRAME_DTYPES, frame
+from ._license import _from_record  # noqa: F401  (1.1's pickles of a License name it here)
 
 __all__ = [
     "decode",
