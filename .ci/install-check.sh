@@ -88,7 +88,10 @@ include/hvlic.h
 include/hvlic/hv_license_utils.h
 lib/python3/dist-packages/hvlic/__init__.py
 lib/python3/dist-packages/hvlic/dask.py
+lib/python3/dist-packages/hvlic/_frame.py
 lib/python3/dist-packages/hvlic/_library.py
+lib/python3/dist-packages/hvlic/_license.py
+lib/python3/dist-packages/hvlic/_sources.py
 lib/python3/dist-packages/hvlic/_walk.py
 lib/python3/dist-packages/hvlic/py.typed
 LIBDIR/cmake/hvlic/hvlic-config-version.cmake
@@ -99,7 +102,7 @@ LIBDIR/hvlic/hvlic.so
 LIBDIR/libhvlic.a
 LIBDIR/libhvlic.so
 LIBDIR/libhvlic.so.1
-LIBDIR/libhvlic.so.1.1.0
+LIBDIR/libhvlic.so.1.2.0
 LIBDIR/pkgconfig/hvlic++.pc
 LIBDIR/pkgconfig/hvlic.pc
 lib/nagios/plugins/check_hvlic
@@ -177,8 +180,8 @@ check_installed() {
     cmake --build "$tmp/consumer-$name" >/dev/null
     expect_output "$consumer_expected" "$tmp/consumer-$name/hvlic-consumer" "$license"
 
-    expect_output 1.1.0 env "${pc_env[@]}" pkg-config --modversion hvlic
-    expect_output 1.1.0 env "${pc_env[@]}" pkg-config --modversion hvlic++
+    expect_output 1.2.0 env "${pc_env[@]}" pkg-config --modversion hvlic
+    expect_output 1.2.0 env "${pc_env[@]}" pkg-config --modversion hvlic++
     local flags
     flags=$(env "${pc_env[@]}" pkg-config --cflags --libs hvlic++)
     # shellcheck disable=SC2086 # the flags are words
@@ -321,6 +324,12 @@ echo "-- lintian"
 lintian --fail-on error,warning "$tmp"/debs/hvlic_*.changes
 
 echo "-- package contents"
+# What pybuild adds beside the Python package: its wheel's metadata.
+python_metadata() {
+    local version
+    version=$(sed -n 's/^version = "\(.*\)"$/\1/p' bindings/python/pyproject.toml)
+    printf "/usr/lib/python3/dist-packages/hvlic-$version.dist-info/%s\n" METADATA RECORD WHEEL top_level.txt
+}
 # hvlic holds the tools and their man pages, python3-hvlic the Python
 # package, libsqlite3-mod-hvlic the extension and its man page, libhvlic-dev
 # everything else; all are the files cmake --install puts in /usr, man pages
@@ -336,7 +345,7 @@ expected_in() {
         hvlic) grep -E "$tools" | grep -vE "$monitoring" ;;
         hvlic-monitoring) grep -E "$monitoring" ;;
         libhvlic1) grep -E "$runtime" ;;
-        python3-hvlic) grep -E "$python" ;;
+        python3-hvlic) grep -E "$python"; python_metadata ;;
         libsqlite3-mod-hvlic) grep -E "$sqlite" ;;
         postgresql-15-hvlic) grep -E "$postgresql" ;;
         *) grep -vE "$tools|$runtime|$python|$sqlite|$postgresql|$monitoring" ;;

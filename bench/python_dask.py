@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""hvlic.dask.jsonl on two local Dask workers beside one hvlic-batch.
+"""hvlic.dask's block and line Bags on two local Dask workers beside one
+hvlic-batch.
 
 usage: bench/python_dask.py [BUILD-DIR]     (default build/default)
 
@@ -8,33 +9,31 @@ into FILES (2) files, starts `dask scheduler` and two `dask worker`
 processes (one thread each) on the loopback, then times, REPS (5) times in
 turn, the wall time of
     hvlic-batch FILES... > out.jsonl
-    hvlic.dask.jsonl(FILES).to_textfiles("out/*.jsonl", encoding=None)
-(the cluster's start not counted) and prints the medians and their ratio.
+    hvlic.dask.jsonl_blocks(FILES).to_textfiles("out/*.jsonl", encoding=None)
+    hvlic.dask.jsonl(FILES).to_textfiles("out/*.jsonl", last_endline=True)
+(the cluster's start not counted) and prints the medians and their ratios.
 Fails when the files written differ from hvlic-batch's output. The
 cluster's processes are killed at the end, whatever happens.
 """
 import os
 import signal
-import statistics
 import subprocess
 import sys
 import tempfile
 import time
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
-BUILD = Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build/default")
-os.environ.setdefault("HVLIC_LIBRARY", str(BUILD / "libhvlic.so.1"))
+from python_bench import BATCH, ROOT, load, make_licenses, report, setting
+
+import hvlic.dask
+
+# The workers import the package from the source tree too.
 os.environ["PYTHONPATH"] = os.pathsep.join(
     [str(ROOT / "bindings/python")] + os.environ.get("PYTHONPATH", "").split(os.pathsep)
 )
-sys.path.insert(0, str(ROOT / "bindings/python"))
-import hvlic.dask  # noqa: E402
-
-COUNT = int(os.environ.get("COUNT", "1000000"))
-FILES = int(os.environ.get("FILES", "2"))
-REPS = int(os.environ.get("REPS", "5"))
-BATCH = str(BUILD / "hvlic-batch")
+COUNT = setting("COUNT", 1_000_000)
+FILES = setting("FILES", 2)
+REPS = setting("REPS", 5)
 
 
 def start(directory, processes, name, *arguments):
@@ -102,10 +101,22 @@ def run_batch(paths, out):
     return elapsed
 
 
-def run_dask(paths, out):
+def run_blocks(paths, out):
     start_time = time.perf_counter()
-    written = hvlic.dask.jsonl(paths).to_textfiles(os.path.join(out, "*.jsonl"), encoding=None)
+    bag = hvlic.dask.jsonl_blocks(paths)
+    written = bag.to_textfiles(os.path.join(out, "*.jsonl"), encoding=None)
     return time.perf_counter() - start_time, written
+
+
+def run_lines(paths, out):
+    start_time = time.perf_counter()
+    bag = hvlic.dask.jsonl(paths)
+    written = bag.to_textfiles(os.path.join(out, "*.jsonl"), last_endline=True)
+    return time.perf_counter() - start_time, written
+
+
+def joined(written):
+    return b"".join(Path(p).read_bytes() for p in sorted(written, key=lambda p: int(Path(p).stem)))
 
 
 def main():
@@ -114,11 +125,7 @@ def main():
     processes = []
     with tempfile.TemporaryDirectory() as directory:
         try:
-            made = subprocess.run(
-                [sys.executable, str(ROOT / "bench/make_licenses.py"), "--typical", str(COUNT)],
-                capture_output=True,
-                check=True,
-            ).stdout.splitlines(keepends=True)
+            made = make_licenses(COUNT).splitlines(keepends=True)
             paths = []
             for index in range(FILES):
                 path = os.path.join(directory, f"inventory-{index}.txt")
@@ -127,22 +134,19 @@ def main():
             del made
             client = Client(scheduler_file=cluster(directory, processes), timeout=120)
             client.wait_for_workers(2, timeout=120)
-            times = {"hvlic-batch": [], "hvlic.dask.jsonl": []}
+            runs = {"hvlic.dask.jsonl_blocks": run_blocks, "hvlic.dask.jsonl": run_lines}
+            times = {"hvlic-batch": [], **{name: [] for name in runs}}
             expected = os.path.join(directory, "batch.jsonl")
             for round_ in range(REPS):
                 times["hvlic-batch"].append(run_batch(paths, expected))
-                out = os.path.join(directory, f"dask-{round_}")
-                elapsed, written = run_dask(paths, out)
-                times["hvlic.dask.jsonl"].append(elapsed)
-                if round_ == 0:
-                    joined = b"".join(
-                        Path(p).read_bytes()
-                        for p in sorted(written, key=lambda p: int(Path(p).stem))
-                    )
-                    if joined != Path(expected).read_bytes():
-                        sys.exit("python_dask.py: the files written differ from hvlic-batch's")
-                for path in written:
-                    os.remove(path)
+                for name, run in runs.items():
+                    out = os.path.join(directory, f"{name}-{round_}")
+                    elapsed, written = run(paths, out)
+                    times[name].append(elapsed)
+                    if round_ == 0 and joined(written) != Path(expected).read_bytes():
+                        sys.exit(f"python_dask.py: {name}'s files differ from hvlic-batch's")
+                    for path in written:
+                        os.remove(path)
             client.close()
         finally:
             for process in processes:
@@ -151,17 +155,14 @@ def main():
                 except ProcessLookupError:
                     pass
                 process.wait()
-    median = {name: statistics.median(values) for name, values in times.items()}
-    for name, values in times.items():
-        print(
-            f"{name:17} median {median[name] * 1e3:8.1f} ms wall "
-            f"({', '.join(f'{v * 1e3:.0f}' for v in values)})"
-        )
+    median = report(times, "ms wall")
+    batch = median["hvlic-batch"]
     print(
-        f"{COUNT} lines in {FILES} files, two workers of one thread; "
-        f"hvlic.dask.jsonl / hvlic-batch: {median['hvlic.dask.jsonl'] / median['hvlic-batch']:.2f}"
+        f"{COUNT} lines in {FILES} files, two workers of one thread; / hvlic-batch: "
+        f"blocks {median['hvlic.dask.jsonl_blocks'] / batch:.2f}, "
+        f"lines {median['hvlic.dask.jsonl'] / batch:.2f}"
     )
-    print(f"load average {os.getloadavg()[0]:.1f}")
+    load()
 
 
 if __name__ == "__main__":

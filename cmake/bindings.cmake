@@ -1,6 +1,7 @@
 # The library for Python and for SQL, both over libhvlic.so.1's C interface:
 #
-#   bindings/python/hvlic  the Python package (ctypes, no compiled part),
+#   bindings/python/hvlic  the Python package (ctypes, no compiled part;
+#                          bindings/python/pyproject.toml builds it),
 #                          installed to lib/python3/dist-packages/hvlic as
 #                          Debian lays Python packages out
 #   bindings/sqlite        hvlic.so, a loadable SQLite extension, installed as
@@ -9,11 +10,14 @@
 #                          line writer, which the C interface leaves out
 option(HVLIC_BUILD_SQLITE "Build the SQLite extension (needs sqlite3ext.h: libsqlite3-dev)" ON)
 
+# A distribution package installs the Python package through its
+# pyproject.toml (Debian: pybuild, debian/rules); cmake --install copies the
+# package's directory as Debian lays it out.
 set(HVLIC_PYTHON_DIR lib/python3/dist-packages)
-install(FILES bindings/python/hvlic/__init__.py bindings/python/hvlic/_library.py
-              bindings/python/hvlic/_walk.py bindings/python/hvlic/dask.py
-              bindings/python/hvlic/py.typed
-        DESTINATION ${HVLIC_PYTHON_DIR}/hvlic)
+if(NOT HVLIC_PACKAGE_BUILD)
+    install(DIRECTORY bindings/python/hvlic DESTINATION ${HVLIC_PYTHON_DIR}
+            FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
+endif()
 
 if(NOT HVLIC_BUILD_SQLITE)
     return()

@@ -6,6 +6,7 @@ starts is in a process group of its own, killed whatever happens."""
 
 import atexit
 import ctypes
+import io
 import json
 import os
 import random
@@ -162,18 +163,36 @@ def frame_csv(frame):
 
 
 def run(client, paths, strict):
+    import json
+
     import hvlic.dask
 
-    bag = hvlic.dask.jsonl(paths, strict=strict, blocksize=BLOCKSIZE)
+    blocks = hvlic.dask.jsonl_blocks(paths, strict=strict, blocksize=BLOCKSIZE)
+    lines = hvlic.dask.jsonl(paths, strict=strict, blocksize=BLOCKSIZE)
     frame = hvlic.dask.dataframe(paths, strict=strict, blocksize=BLOCKSIZE)
-    return client.compute([bag, frame])
+    return client.compute([blocks, lines.count(), lines.map(json.loads), frame])
 
 
-def check(futures, outputs, strict):
-    blocks, frame = (future.result(timeout=600) for future in futures)
+def line_numbers(paths):
+    """(path, line number) of every line of the files, in order."""
+    places = []
+    for path in paths:
+        data = Path(path).read_bytes()
+        count = data.count(b"\n") + (not data.endswith(b"\n") and data != b"")
+        places += [(path, number) for number in range(1, count + 1)]
+    return places
+
+
+def check(futures, outputs, strict, paths):
+    blocks, count, loaded, frame = (future.result(timeout=600) for future in futures)
     suffix = " strict" if strict else ""
-    assert len(blocks) > 10 and b"".join(blocks) == outputs["jsonl" + suffix]
+    expected = outputs["jsonl" + suffix]
+    assert len(blocks) > 10 and b"".join(blocks) == expected
+    assert count == expected.count(b"\n")
+    assert loaded == [json.loads(line) for line in expected.split(b"\n")[:-1]]
     assert list(frame.columns) == [
+        "path",
+        "line",
         "category",
         "type",
         "sn",
@@ -185,7 +204,8 @@ def check(futures, outputs, strict):
         "error",
     ]
     assert str(frame.dtypes["start_time"]) == str(frame.dtypes["end_time"]) == "UInt64"
-    assert frame_csv(frame) == outputs["csv" + suffix]
+    assert list(zip(frame.path.astype(str), frame.line)) == line_numbers(paths)
+    assert frame_csv(frame.drop(columns=["path", "line"])) == outputs["csv" + suffix]
 
 
 def test_jsonl_and_dataframe_on_a_cluster_with_a_worker_lost(tmp_path, inventories):
@@ -196,7 +216,7 @@ def test_jsonl_and_dataframe_on_a_cluster_with_a_worker_lost(tmp_path, inventori
         client = Client(scheduler_file=str(cluster.scheduler_file), timeout=120)
         try:
             client.wait_for_workers(2, timeout=120)
-            check(run(client, paths, False), outputs, False)
+            check(run(client, paths, False), outputs, False, paths)
 
             futures = run(client, paths, True)
             names = {
@@ -209,7 +229,7 @@ def test_jsonl_and_dataframe_on_a_cluster_with_a_worker_lost(tmp_path, inventori
                 time.sleep(0.01)
             cluster.kill("w1")
             assert not all(future.done() for future in futures)  # killed mid-run
-            check(futures, outputs, True)
+            check(futures, outputs, True, paths)
             assert list(client.scheduler_info()["workers"]) == [names["w2"]]
         finally:
             client.close()
@@ -245,16 +265,35 @@ def test_a_small_inventory_without_a_cluster(tmp_path):
         [program("HVLIC_BATCH"), "--format=csv", *paths], capture_output=True
     ).stdout
     with dask.config.set(scheduler="sync"):
+        # os.PathLike paths, as every hvlic call takes them
+        assert hvlic.dask.jsonl([Path(p) for p in paths]).count().compute() == expected.count(b"\n")
         for blocksize in (50, 1000, 6000, "64MiB"):
-            bag = hvlic.dask.jsonl(paths, blocksize=blocksize)
+            bag = hvlic.dask.jsonl_blocks(paths, blocksize=blocksize)
             assert b"".join(bag.compute()) == expected
-            assert bag.map(bytes.splitlines).flatten().compute() == expected.splitlines()
+            lines = hvlic.dask.jsonl(paths, blocksize=blocksize)
+            assert lines.compute() == expected.decode().split("\n")[:-1]
+            assert lines.count().compute() == expected.count(b"\n")
             frame = hvlic.dask.dataframe(paths, blocksize=blocksize).compute()
-            assert frame_csv(frame) == csv
+            assert frame_csv(frame.drop(columns=["path", "line"])) == csv
+            assert list(zip(frame.path.astype(str), frame.line)) == line_numbers(paths)
             # Blocks inside the 5000-byte line hold no line: empty files.
             for encoding in ("utf-8", None):
                 out = tmp_path / f"out-{blocksize}-{encoding}"
                 names = bag.to_textfiles(str(out / "*.jsonl"), encoding=encoding)
                 assert len(names) == bag.npartitions
                 assert b"".join(Path(name).read_bytes() for name in names) == expected
+            out = tmp_path / f"lines-{blocksize}"
+            names = lines.to_textfiles(str(out / "*.jsonl"), last_endline=True)
+            # A partition without lines is written as one LF.
+            written = [Path(name).read_bytes() for name in names]
+            assert b"".join(w for w in written if w != b"\n") == expected
         assert json.loads(expected.splitlines()[-1]) == {"error": "empty line"}
+
+
+@pytest.mark.parametrize("paths", [5, None, b"a.txt", [b"a.txt"], io.BytesIO(b"AAAA\n")])
+def test_paths_of_the_wrong_kind_are_named(paths):
+    import hvlic.dask
+
+    for call in (hvlic.dask.jsonl, hvlic.dask.jsonl_blocks, hvlic.dask.dataframe):
+        with pytest.raises(TypeError, match="^paths: a glob, a path or a list of them"):
+            call(paths)

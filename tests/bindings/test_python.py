@@ -62,40 +62,106 @@ def test_edge_texts_agree_with_the_tools(name, batch_json):
             )
 
 
+OUTSIDE = "character outside the alphabet at column"
+NBSP_FIRST = "U+00A0 NO-BREAK SPACE at column 1, and without it the text decodes"
+
+
 @pytest.mark.parametrize(
-    "text, verdict, position",
+    "text, verdict, position, reason",
     [
-        ("AA\u00e9", hvlic.Verdict.OUTSIDE_ALPHABET, 2),  # 4 bytes in UTF-8
-        ("AAA\u00e9", hvlic.Verdict.NOT_GROUPS, None),  # 5 bytes
-        ("\u00e9AAA", hvlic.Verdict.NOT_GROUPS, None),
-        ("AAA\udc80", hvlic.Verdict.OUTSIDE_ALPHABET, 3),  # surrogateescape's byte 0x80
-        ("A\ud800", hvlic.Verdict.OUTSIDE_ALPHABET, 1),  # a lone surrogate, 3 bytes
-        ("A!AA\U0001F600AAAA", hvlic.Verdict.OUTSIDE_ALPHABET, 1),  # an earlier ASCII refusal wins
-        ("AAAA\U0001F600", hvlic.Verdict.OUTSIDE_ALPHABET, 4),
-        ("\u00e9" * 110, hvlic.Verdict.OUTSIDE_ALPHABET, 0),  # 220 bytes
-        ("A" * 219 + "\u20ac", hvlic.Verdict.TOO_LONG, None),
-        ("\u00a0" + "A" * 220, hvlic.Verdict.TOO_LONG, None),
+        # A str is judged by its characters, as hvlic 1.0 judged it: each
+        # character beyond ASCII is one character outside the alphabet.
+        ("AAA\u00e9", hvlic.Verdict.OUTSIDE_ALPHABET, 3, f"{OUTSIDE} 4"),
+        ("\u00e9AAA", hvlic.Verdict.OUTSIDE_ALPHABET, 0, f"{OUTSIDE} 1"),
+        ("AA\u00e9", hvlic.Verdict.NOT_GROUPS, None, "length 3 is not a multiple of 4"),
+        ("AAA\udc80", hvlic.Verdict.OUTSIDE_ALPHABET, 3, f"{OUTSIDE} 4"),  # surrogateescape's
+        ("A\ud800", hvlic.Verdict.NOT_GROUPS, None, "length 2 is not a multiple of 4"),
+        ("A!AA\U0001F600AAA", hvlic.Verdict.OUTSIDE_ALPHABET, 1, f"{OUTSIDE} 2"),
+        ("AAAA\U0001F600AAA", hvlic.Verdict.OUTSIDE_ALPHABET, 4, f"{OUTSIDE} 5"),
+        ("A\u0080AA", hvlic.Verdict.OUTSIDE_ALPHABET, 1, f"{OUTSIDE} 2"),
+        ("\u00e9" * 110, hvlic.Verdict.NOT_GROUPS, None, "length 110 is not a multiple of 4"),
+        ("A" * 219 + "\u20ac", hvlic.Verdict.OUTSIDE_ALPHABET, 219, f"{OUTSIDE} 220"),
+        (
+            "\u00a0" + "A" * 220,
+            hvlic.Verdict.TOO_LONG,
+            None,
+            f"longer than 220 characters: {NBSP_FIRST}",
+        ),
+        (
+            "AA\u200bA",
+            hvlic.Verdict.OUTSIDE_ALPHABET,
+            2,
+            f"{OUTSIDE} 3: U+200B ZERO WIDTH SPACE at column 3",
+        ),
+        (
+            "\u00e9A\u200bAAAAA",
+            hvlic.Verdict.OUTSIDE_ALPHABET,
+            0,
+            f"{OUTSIDE} 1: U+200B ZERO WIDTH SPACE at column 3",
+        ),
+        (
+            "AAAAA\u00a0AA\tAAA",  # the first blank is named, the later tab not
+            hvlic.Verdict.OUTSIDE_ALPHABET,
+            5,
+            f"{OUTSIDE} 6: U+00A0 NO-BREAK SPACE at column 6",
+        ),
+        (
+            "AA\u00e9A ",
+            hvlic.Verdict.NOT_GROUPS,
+            None,
+            "length 5 is not a multiple of 4: U+0020 SPACE at column 5",
+        ),
     ],
 )
-def test_str_is_judged_as_its_utf8_bytes(text, verdict, position):
-    # as hvlic-batch judges the line of a UTF-8 file: the same verdict and
-    # words; the position, an index in the str, is that of the byte too.
+def test_str_is_judged_by_its_characters(text, verdict, position, reason):
     with pytest.raises(hvlic.LicenseError) as refused:
         hvlic.decode(text)
-    try:
-        data = text.encode("utf-8", "surrogateescape")
-    except UnicodeEncodeError:
-        data = text.encode("utf-8", "surrogatepass")
-    with pytest.raises(hvlic.LicenseError) as as_bytes:
-        hvlic.decode(data)
     error = refused.value
-    assert (error.verdict, error.position) == (verdict, position)
-    assert (error.verdict, error.position, str(error)) == (
-        as_bytes.value.verdict,
-        as_bytes.value.position,
-        str(as_bytes.value),
-    )
-    assert str(error) == json.loads(batch(data + b"\n"))["error"]
+    assert (error.verdict, error.position, str(error)) == (verdict, position, reason)
+    with pytest.raises(hvlic.LicenseError) as strict:
+        hvlic.decode(text, strict=True)
+    assert (strict.value.verdict, strict.value.position) == (verdict, position)
+
+
+LONGER = "longer than 220 characters"
+UTF16 = "the line looks like UTF-16; save the file as UTF-8 or ASCII"
+
+
+@pytest.mark.parametrize(
+    "text, reason",
+    [
+        # decode(open(f).read()): the line end that was left on is named.
+        (
+            EXAMPLE + b"\n",
+            f"{LONGER}: U+000A LINE FEED at column 221, and without it the text decodes",
+        ),
+        (
+            EXAMPLE + b"\r\n",
+            f"{LONGER}: U+000D CARRIAGE RETURN and U+000A LINE FEED at column 221, "
+            "and without them the text decodes",
+        ),
+        ((EXAMPLE + b"\n").decode().encode("utf-16"), f"{LONGER}: {UTF16}"),
+        ("AAAA".encode("utf-16-le"), f"character outside the alphabet at column 2: {UTF16}"),
+    ],
+)
+def test_common_mistakes_are_named(text, reason):
+    kinds = [text] + ([text.decode()] if text.isascii() else [])
+    for kind in kinds:
+        with pytest.raises(hvlic.LicenseError) as refused:
+            hvlic.decode(kind)
+        assert str(refused.value) == reason
+    if UTF16 in reason and b"\n" not in text:
+        # a line of a UTF-16 file, read as hvlic-batch reads it
+        [item] = hvlic.read([text])
+        assert str(item.error) == reason == json.loads(batch(text + b"\n"))["error"]
+
+
+def test_bytes_are_judged_as_hvlic_batch_judges_a_line():
+    data = "AAA\u00e9".encode()
+    with pytest.raises(hvlic.LicenseError) as refused:
+        hvlic.decode(data)
+    assert (refused.value.verdict, refused.value.position) == (hvlic.Verdict.NOT_GROUPS, None)
+    assert str(refused.value) == json.loads(batch(data + b"\n"))["error"]
 
 
 class Text(str):
@@ -127,7 +193,7 @@ def test_the_example():
     }
     assert list(license.as_dict()) == list(hvlic.FIELDS)
     assert (license.category, license.end_time) == (3, 1798761600)
-    assert hvlic.__version__ == "1.1.0"
+    assert hvlic.__version__ == "1.2.0"
 
 
 EXTREMES = dict(
@@ -225,6 +291,9 @@ def test_license_is_an_immutable_value():
     same, other = hvlic.decode(EXAMPLE.decode()), hvlic.decode(b"AAAA")
     assert license == same and hash(license) == hash(same) and license != other
     assert pickle.loads(pickle.dumps(license)) == license
+    # 1.1 pickled a License as hvlic._from_record(record)
+    old = pickle.dumps(license, protocol=0).replace(b"hvlic._license\n", b"hvlic\n")
+    assert pickle.loads(old) == license
     assert "sn='HV-2026-000417'" in repr(license)
 
 
@@ -256,7 +325,7 @@ def import_in(env_changes, path_entry):
     env.update(env_changes)
     script = (
         "import sys; sys.path.insert(0, sys.argv[1]); import hvlic; "
-        "print(hvlic._lib._name, hvlic.decode(sys.argv[2]).sn)"
+        "print(hvlic._license._lib._name, hvlic.decode(sys.argv[2]).sn)"
     )
     done = subprocess.run(
         [sys.executable, "-c", script, str(path_entry), EXAMPLE],

@@ -34,25 +34,18 @@ FORMATS = [
 ]
 
 
-def input_kinds(data):
-    return [
-        data,
-        bytearray(data),
-        memoryview(b"x" + data)[1:],
-        data.decode("utf-8", "surrogateescape"),
-    ]
-
-
 @pytest.mark.parametrize("call, options", FORMATS)
 @pytest.mark.parametrize(
     "data", [MIXED, b"", b"\n", b"\r\n", b"AAAA", b"AAAA\r", b"\n\n\nAAAA\r\n", EXAMPLE + b"\n"]
 )
-def test_jsonl_and_csv_are_hvlic_batchs_output(call, options, data):
+def test_jsonl_and_csv_are_hvlic_batchs_output(call, options, data, tmp_path):
     expected = batch(data, *options)
-    for kind in input_kinds(data):
-        result = call(kind)
+    for name, source in sources(data, tmp_path).items():
+        if "lines" in name and data.endswith(b"\r"):
+            continue  # a line given alone ends where it ends: its CR is kept
+        result = call(source())
         assert type(result) is bytes
-        assert result == expected
+        assert result == expected, name
 
 
 def test_output_larger_than_the_input_is_whole():
@@ -62,11 +55,32 @@ def test_output_larger_than_the_input_is_whole():
     assert hvlic.csv(data, strict=True) == batch(data, "--format=csv", "--strict")
 
 
-@pytest.mark.parametrize("value", [None, 5, ["AAAA"], object()])
-def test_jsonl_and_csv_take_only_texts(value):
-    for call in (hvlic.jsonl, hvlic.csv):
-        with pytest.raises(TypeError, match="^data: "):
-            call(value)
+CALLS = [hvlic.read, hvlic.jsonl, hvlic.csv, hvlic.frame]
+WRONG_KINDS = [
+    # (source, the TypeError's words)
+    (None, "^source: a path .*; not NoneType$"),
+    (5, "^source: a path .*; not int$"),
+    (1.5, "^source: a path .*; not float$"),
+    (object(), "^source: a path .*; not object$"),
+    (EXAMPLE.decode() + "\n" + EXAMPLE.decode(), "^source: a str is a path, .* text.encode()"),
+    ([5], "^a line: a str or a bytes-like object, not int$"),
+]
+
+
+@pytest.mark.parametrize("source, words", WRONG_KINDS)
+def test_every_call_says_what_source_to_pass(source, words):
+    for call in CALLS:
+        with pytest.raises(TypeError, match=words):
+            list(call(source)) if call is hvlic.read else call(source)
+    with pytest.raises(TypeError, match=words):
+        hvlic.write_jsonl(source, io.BytesIO())
+
+
+def test_a_str_is_a_file_name_not_texts(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        hvlic.jsonl(EXAMPLE.decode())
+    with pytest.raises(TypeError, match="^target: a path .* not int$"):
+        hvlic.write_jsonl(b"AAAA\n", 5)
 
 
 def expected_items(data, *options):
@@ -119,8 +133,8 @@ class Pieces(io.RawIOBase):
 
     def readinto(self, buffer):
         size = min(len(buffer), self.rng.randint(1, 300), len(self.data) - self.at)
-        buffer[:size] = self.data[self.at : self.at + size]
-        self.at += size
+        start, self.at = self.at, self.at + size
+        buffer[:size] = self.data[start:][:size]
         return size
 
 
@@ -132,7 +146,9 @@ def sources(data, tmp_path):
     return {
         "str path": lambda: str(path),
         "Path": lambda: path,
-        "bytes path": lambda: bytes(path),
+        "bytes": lambda: data,
+        "bytearray": lambda: bytearray(data),
+        "memoryview": lambda: memoryview(b"x" + data)[1:],
         "binary file": lambda: open(path, "rb"),
         "BytesIO": lambda: io.BytesIO(data),
         "random pieces": lambda: Pieces(data, 7),
@@ -152,7 +168,7 @@ def test_read_gives_every_line_of_every_source(tmp_path, strict):
 
 
 def test_read_in_small_chunks_and_few_items_a_call(tmp_path, monkeypatch):
-    monkeypatch.setattr(hvlic._walk, "CHUNK", 7)
+    monkeypatch.setattr(hvlic._sources, "CHUNK", 7)
     monkeypatch.setattr(hvlic._walk, "ITEMS_PER_CALL", 3)
     expected = expected_items(MIXED)
     for name, source in sources(MIXED, tmp_path).items():
@@ -232,7 +248,8 @@ def test_strict_decode(text, strict, verdict, message):
 
 @pytest.mark.parametrize("row", verdict_words.ROWS, ids=lambda row: f"{row.recipe}/{row.strict:d}")
 def test_refusals_are_worded_as_every_layer_words_them(row):
-    texts = [row.text, bytearray(row.text), row.text.decode("utf-8", "surrogateescape")]
+    # A str beyond ASCII is judged by its characters, not as a line's bytes.
+    texts = [row.text, bytearray(row.text)] + ([row.text.decode()] if row.text.isascii() else [])
     for text in texts:
         if not row.reason:
             hvlic.decode(text, strict=row.strict)
@@ -290,10 +307,10 @@ def test_the_readme_inventory_script(tmp_path):
     ]
 
 
-def test_the_readme_dataframe_line(tmp_path, monkeypatch):
+def test_the_readme_frame_lines(tmp_path, monkeypatch):
     # pandas is required by the tests' configuration, but for a distribution
     # package's build.
-    pandas = pytest.importorskip("pandas")
+    pytest.importorskip("pandas")
     top = dict(
         category=255,
         type=0,
@@ -307,14 +324,15 @@ def test_the_readme_dataframe_line(tmp_path, monkeypatch):
     data = (hvlic.make(**top) + "\n!\n" + EXAMPLE.decode() + "\n").encode()
     (tmp_path / "inventory.txt").write_bytes(data)
     monkeypatch.chdir(tmp_path)
-    found = {"hvlic": hvlic, "pandas": pandas}
-    exec(readme_python("pandas.DataFrame("), found)
-    frame = found["frame"]
-    assert list(frame.columns) == list(hvlic.FIELDS)
-    assert str(frame.dtypes["start_time"]) == str(frame.dtypes["end_time"]) == "uint64"
-    assert [int(v) for v in frame.end_time] == [2**64 - 1, 1798761600]
-    assert [int(v) for v in frame.start_time] == [2**63 + 1, 1767225600]
-    assert list(frame.sn) == ["", "HV-2026-000417"]
+    found = {"hvlic": hvlic}
+    exec(readme_python("hvlic.frame("), found)
+    frame, refused = found["frame"], found["refused"]
+    assert list(frame.columns) == ["line", *hvlic.FIELDS, "error"]
+    assert str(frame.dtypes["start_time"]) == str(frame.dtypes["end_time"]) == "UInt64"
+    assert [int(v) for v in frame.end_time.dropna()] == [2**64 - 1, 1798761600]
+    assert [int(v) for v in frame.start_time.dropna()] == [2**63 + 1, 1767225600]
+    assert list(frame.sn) == ["", "", "HV-2026-000417"]
+    assert refused.values.tolist() == [[2, "length 1 is not a multiple of 4"]]
 
 
 def test_a_big_file_through_the_package_as_installed(tmp_path):
@@ -336,7 +354,7 @@ def test_a_big_file_through_the_package_as_installed(tmp_path):
         counts = [0, 0]
         for item in hvlic.read(sys.argv[2], strict=True):
             counts[item.error is not None] += 1
-        print(hvlic._lib._name, *counts)
+        print(hvlic._license._lib._name, *counts)
         data = open(sys.argv[2], "rb").read()
         sys.stdout.flush()
         sys.stdout.buffer.write(hvlic.jsonl(data, strict=True))

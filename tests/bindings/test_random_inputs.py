@@ -70,3 +70,25 @@ def test_random_bytes(seed):
         # As TEXT, the same bytes: the same JSON line.
         assert db.execute("SELECT hvlic_json(?)", (str_text,)).fetchone() == (line,)
     db.close()
+
+
+@pytest.mark.parametrize("seed", [3])
+def test_read_and_frame_agree_with_decode(seed):
+    # read() and frame() take a block's fields apart by the record's layout;
+    # decode() reads one record; the three must agree on every text.
+    texts = [t for t in random_texts(seed) if b"\n" not in t and not t.endswith(b"\r")]
+    frame = hvlic.frame(texts)
+    for text, item, row in zip(texts, hvlic.read(texts), frame.itertuples(index=False)):
+        try:
+            license = hvlic.decode(text)
+        except hvlic.LicenseError as error:
+            assert item.license is None and str(item.error) == str(error) == row.error
+            assert (item.error.verdict, item.error.position) == (error.verdict, error.position)
+            continue
+        assert item.error is None and item.license == license and row.error == ""
+        assert (
+            item.license.as_dict()
+            == license.as_dict()
+            == {name: getattr(row, name) for name in hvlic.FIELDS}
+        )
+        assert item.license.record == license.record

@@ -24,8 +24,12 @@ STRICT = 1
 WALK_JSONL = 0
 WALK_CSV = 1
 WALK_ITEMS = 2
+WALK_ENTRIES = 3
 WALK_HEADER = 2
 WALK_LINE_MAX = 1024
+TEXT_WORDS = 8
+FINDING_DECODES_WITHOUT = 1
+FINDING_UTF16 = 2
 
 Record = ctypes.c_ubyte * RECORD_SIZE
 
@@ -57,6 +61,23 @@ class WalkItem(ctypes.Structure):
         ("record", Record),
         ("reason", ctypes.c_char * REASON_MAX),
     ]
+
+
+class Finding(ctypes.Structure):
+    """hvlic_finding: the first blank or invisible character of a refused text."""
+
+    _fields_ = [
+        ("code_point", ctypes.c_uint32),
+        ("column", ctypes.c_uint32),
+        ("size", ctypes.c_uint32),
+        ("flags", ctypes.c_uint32),
+    ]
+
+
+class WalkTotals(ctypes.Structure):
+    """hvlic_walk_totals: the lines a walk has written and, of them, the refused."""
+
+    _fields_ = [("lines", ctypes.c_uint64), ("refused", ctypes.c_uint64)]
 
 
 def candidates() -> list[str]:
@@ -104,7 +125,12 @@ def declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     lib.hvlic_decode.restype = ctypes.c_int
     lib.hvlic_read_fields.argtypes = [record_in, ctypes.POINTER(Fields)]
     lib.hvlic_read_fields.restype = ctypes.c_int
-    lib.hvlic_format.argtypes = [record_in, ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t]
+    lib.hvlic_format.argtypes = [
+        record_in,
+        ctypes.c_int,
+        ctypes.c_char_p,
+        ctypes.c_size_t,
+    ]
     lib.hvlic_format.restype = ctypes.c_size_t
     lib.hvlic_make.argtypes = [
         ctypes.POINTER(Fields),
@@ -129,7 +155,12 @@ def declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     lib.hvlic_check.restype = ctypes.c_int
     lib.hvlic_walk_size.argtypes = []
     lib.hvlic_walk_size.restype = ctypes.c_size_t
-    lib.hvlic_walk_start.argtypes = [pointer, ctypes.c_size_t, ctypes.c_int, ctypes.c_uint]
+    lib.hvlic_walk_start.argtypes = [
+        pointer,
+        ctypes.c_size_t,
+        ctypes.c_int,
+        ctypes.c_uint,
+    ]
     lib.hvlic_walk_start.restype = pointer
     lib.hvlic_walk_feed.argtypes = [
         pointer,
@@ -142,4 +173,17 @@ def declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     lib.hvlic_walk_feed.restype = ctypes.c_size_t
     lib.hvlic_walk_end.argtypes = [pointer, pointer, ctypes.c_size_t, size_p]
     lib.hvlic_walk_end.restype = ctypes.c_int
+    lib.hvlic_walk_counts.argtypes = [pointer, ctypes.POINTER(WalkTotals)]
+    lib.hvlic_walk_counts.restype = None
+    lib.hvlic_inspect.argtypes = [
+        ctypes.c_char_p,
+        ctypes.c_size_t,
+        ctypes.c_uint,
+        record_p,
+        size_p,
+        ctypes.POINTER(Finding),
+        ctypes.c_char_p,
+        ctypes.c_size_t,
+    ]
+    lib.hvlic_inspect.restype = ctypes.c_int
     return lib

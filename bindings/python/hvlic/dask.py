@@ -1,22 +1,30 @@
 """Inventories of any size on a Dask cluster (Debian: python3-distributed).
 
-The files are read in blocks cut at line ends, and each block is decoded
-by one call of hvlic.jsonl or hvlic.csv on whichever worker Dask picks; a
-worker that dies has its blocks decoded again elsewhere, so the result is
-the same. Dask is imported when this module is, not by ``import hvlic``.
+The files are read in blocks cut at line ends (dask.bytes.read_bytes, as
+dask.bag.read_text reads them), and each block is decoded by one call into
+the library on whichever worker Dask picks; a worker that dies has its
+blocks decoded again elsewhere, so the result is the same. Dask is imported
+when this module is, not by ``import hvlic``.
 
 >>> from dask.distributed import Client
 >>> import hvlic.dask
 >>> client = Client("scheduler:8786")
->>> hvlic.dask.jsonl("inventory-*.txt", strict=True).to_textfiles("licenses/*.jsonl",
-...                                                              encoding=None)
+>>> lines = hvlic.dask.jsonl("inventory-*.txt")           # a Bag of JSON lines
+>>> lines.count().compute()                                # lines in the files
+>>> lines.map(json.loads).filter(lambda v: "error" in v).take(5)
+>>> hvlic.dask.jsonl_blocks("inventory-*.txt").to_textfiles("out/*.jsonl", encoding=None)
 >>> frame = hvlic.dask.dataframe("inventory-*.txt")
->>> (frame.error != "").sum().compute()      # refused lines
+>>> frame[frame.error != ""][["path", "line", "error"]].compute()   # refused lines
+
+paths is a glob, a path or a list of them (str or os.PathLike), as
+dask.bytes.read_bytes takes them (a URL of any file system that fsspec
+knows, too); the files are read in order, as hvlic-batch reads its operands.
 """
 
 from __future__ import annotations
 
-import io
+import operator
+import os
 from typing import Sequence, Union
 
 import dask
@@ -26,81 +34,89 @@ from dask.bytes import read_bytes
 
 import hvlic
 
-__all__ = ["jsonl", "dataframe", "COLUMNS", "DTYPES"]
+__all__ = ["jsonl", "jsonl_blocks", "dataframe", "COLUMNS", "DTYPES"]
 
-#: The columns of hvlic-batch's CSV, and so of dataframe()'s frame.
-COLUMNS = hvlic.FIELDS + ("error",)
+#: The columns of dataframe()'s frame: the file and line number of each
+#: row, then hvlic-batch's CSV columns.
+COLUMNS = ("path",) + tuple(hvlic.FRAME_DTYPES)
 
-#: The columns' pandas types: nullable numbers (a refused line has none),
-#: the times unsigned 64-bit and exact.
-DTYPES = {
-    "category": "UInt8",
-    "type": "UInt8",
-    "sn": "object",
-    "resource_unit": "Int32",
-    "available_unit": "Int32",
-    "start_time": "UInt64",
-    "end_time": "UInt64",
-    "package_key": "object",
-    "error": "object",
-}
+#: The types of the columns but path (a category of the paths): as
+#: hvlic.frame's, nullable numbers, the times unsigned 64-bit and exact.
+DTYPES = dict(hvlic.FRAME_DTYPES)
 
-Paths = Union[str, Sequence[str]]
+Paths = Union[str, "os.PathLike[str]", Sequence[Union[str, "os.PathLike[str]"]]]
 
 
-def _blocks(paths: Paths, blocksize: Union[int, str]) -> list:
-    """Delayed bytes of every file's blocks, in order, each ending at a line end."""
-    _, blocks = read_bytes(paths, delimiter=b"\n", blocksize=blocksize, sample=False)
-    return [block for file_blocks in blocks for block in file_blocks]
+def _files(paths: Paths, blocksize: Union[int, str]) -> tuple[list, list]:
+    """Each file's path and its delayed blocks, in order, each ending at a line end."""
+    if isinstance(paths, (str, os.PathLike)):
+        paths = os.fspath(paths)
+    elif isinstance(paths, (list, tuple)) and all(isinstance(p, (str, os.PathLike)) for p in paths):
+        paths = [os.fspath(p) for p in paths]
+    else:
+        raise TypeError(
+            "paths: a glob, a path or a list of them (str or os.PathLike), not "
+            f"{type(paths).__name__}; hvlic.jsonl and hvlic.frame take texts in memory"
+        )
+    _, blocks, names = read_bytes(
+        paths, delimiter=b"\n", blocksize=blocksize, sample=False, include_path=True
+    )
+    return list(names), list(blocks)
+
+
+def _lines(block: bytes, strict: bool) -> list:
+    # Split at LF only: a JSON string may hold U+2028, which str.splitlines
+    # would take for a line end.
+    return hvlic.jsonl(block, strict=strict).decode("utf-8").split("\n")[:-1]
+
+
+def jsonl(
+    paths: Paths, *, strict: bool = False, blocksize: Union[int, str] = "64MiB"
+) -> "dask.bag.Bag":
+    """hvlic-batch's JSON Lines for the files as a Bag of lines: one str per
+    input line, in order, each a JSON object without its LF (the license's
+    fields or {"error": reason}), so .count() counts lines and
+    .map(json.loads) gives dicts. A partition per block of about blocksize
+    bytes of a file. .to_textfiles(path, last_endline=True) writes
+    hvlic-batch's bytes, one file per block; jsonl_blocks() writes them
+    faster. strict=True is hvlic-batch --strict."""
+    _, blocks = _files(paths, blocksize)
+    parts = [dask.delayed(_lines, pure=True)(block, strict) for file in blocks for block in file]
+    return dask.bag.from_delayed(parts)
 
 
 def _jsonl_block(block: bytes, strict: bool) -> list:
     return [hvlic.jsonl(block, strict=strict)]
 
 
-def jsonl(
+def jsonl_blocks(
     paths: Paths, *, strict: bool = False, blocksize: Union[int, str] = "64MiB"
 ) -> "dask.bag.Bag":
-    """hvlic-batch's JSON Lines for the files, as a Bag with one partition per
-    block of about blocksize bytes of a file, cut at a line end, in order.
-    A partition holds one bytes object: its block's JSON Lines, as
-    hvlic.jsonl gives them (valid UTF-8, every line with its LF), so the
-    partitions in order, concatenated, are hvlic-batch's output for the
-    files in order, and .to_textfiles(...) writes them byte for byte, one
-    file per block (encoding=None writes the bytes without decoding them
-    first). .map(bytes.splitlines).flatten() gives the lines one by one.
-    paths is a glob, a path or a list of them, as dask.bytes.read_bytes
-    takes them. strict=True is hvlic-batch --strict."""
+    """hvlic-batch's JSON Lines for the files as a Bag of blocks: a partition
+    per block of about blocksize bytes of a file, holding one bytes object,
+    the block's JSON Lines as hvlic.jsonl gives them (every line with its
+    LF). The partitions in order, concatenated, are hvlic-batch's output for
+    the files in order, and .to_textfiles(path, encoding=None) writes them
+    byte for byte, one file per block, with no Python object per line.
+    strict=True is hvlic-batch --strict."""
+    _, blocks = _files(paths, blocksize)
     parts = [
-        dask.delayed(_jsonl_block, pure=True)(block, strict) for block in _blocks(paths, blocksize)
+        dask.delayed(_jsonl_block, pure=True)(block, strict) for file in blocks for block in file
     ]
     return dask.bag.from_delayed(parts)
 
 
 def _frame(block: bytes, strict: bool):
+    return hvlic.frame(block, strict=strict)
+
+
+def _placed(frame, file: int, before: int, paths: list):
     import numpy
     import pandas
 
-    output = hvlic.csv(block, strict=strict)
-    # Every column as text first: pandas reads a nullable UInt64 column that
-    # has a missing value through doubles, which round times above 2**53.
-    # Text fields keep "" and their bytes (as License's do: UTF-8,
-    # surrogateescape).
-    frame = pandas.read_csv(
-        io.BytesIO(output),
-        dtype=str,
-        keep_default_na=False,
-        encoding="utf-8",
-        encoding_errors="surrogateescape",
-    )
-    for name, kind in DTYPES.items():
-        if kind == "object":
-            continue
-        text = frame[name].to_numpy(dtype=object)
-        missing = text == ""
-        values = numpy.zeros(len(text), dtype=kind.lower())
-        values[~missing] = text[~missing].astype(values.dtype)
-        frame[name] = pandas.arrays.IntegerArray(values, missing)
+    frame = frame.assign(line=frame["line"] + before)
+    codes = numpy.full(len(frame), file, dtype="int32")
+    frame.insert(0, "path", pandas.Categorical.from_codes(codes, categories=paths))
     return frame
 
 
@@ -108,11 +124,29 @@ def dataframe(
     paths: Paths, *, strict: bool = False, blocksize: Union[int, str] = "64MiB"
 ) -> "dask.dataframe.DataFrame":
     """hvlic-batch --format=csv's table for the files as a DataFrame, one row
-    per line in order, with its nine columns (COLUMNS, typed as DTYPES); a
-    refused line has the numbers missing and its reason in error, a decoded
-    line an empty error. Partitions as jsonl()'s."""
+    per line in order: path (the file, a category of the files' paths, as
+    dask.dataframe.read_csv(include_path_column=True) gives it), line (its
+    number in that file, from 1), then the nine CSV columns, typed as
+    DTYPES: a refused line has the numbers missing and its reason in error,
+    a decoded line an empty error. A partition per block of about blocksize
+    bytes of a file. The index is each partition's own RangeIndex (from 0
+    in every partition, as read_csv's), so path and line, not the index,
+    say where a row comes from. strict=True is hvlic-batch --strict."""
     import pandas
 
+    names, blocks = _files(paths, blocksize)
     meta = pandas.DataFrame({name: pandas.Series(dtype=kind) for name, kind in DTYPES.items()})
-    parts = [dask.delayed(_frame, pure=True)(block, strict) for block in _blocks(paths, blocksize)]
+    # A file named twice is read twice, under one category.
+    categories = list(dict.fromkeys(names))
+    meta.insert(0, "path", pandas.Categorical([], categories=categories))
+    parts = []
+    for name, file in zip(names, blocks):
+        index = categories.index(name)
+        # A block's first line number is the sum of the rows of the file's
+        # blocks before it: small tasks beside the blocks' own.
+        before = 0
+        for block in file:
+            frame = dask.delayed(_frame, pure=True)(block, strict)
+            parts.append(dask.delayed(_placed, pure=True)(frame, index, before, categories))
+            before = dask.delayed(operator.add, pure=True)(before, dask.delayed(len)(frame))
     return dask.dataframe.from_delayed(parts, meta=meta, verify_meta=False)
