@@ -119,25 +119,55 @@ def readme_example():
     return block[: block.index("```")].strip().splitlines()
 
 
-def test_the_readme_example_uses_its_index(inventory):
+def plan_of(server, query):
+    return json.loads(server.value(f"EXPLAIN (ANALYZE, FORMAT JSON) {query}", "utf8"))[0]["Plan"]
+
+
+def scans(plan):
+    found = [plan] if "Scan" in plan.get("Node Type", "") else []
+    for child in plan.get("Plans", []):
+        found += scans(child)
+    return found
+
+
+def test_the_readme_example_gives_the_planner_the_truth(inventory):
+    """The README's index and statistics: the planner's estimate of the
+    licenses that decode is within 10 times of the truth (without the
+    statistics it guesses 0.5 %), and the README's query, over a month that
+    most licenses end in, runs on parallel workers and counts right."""
     lines = readme_example()
-    assert lines[0] == "CREATE EXTENSION hvlic;" and len(lines) == 5
+    assert lines[0] == "CREATE EXTENSION hvlic;" and len(lines) == 7
+    setup, query = lines[1:4], "\n".join(lines[4:])
     # The month of most licenses' end instead of this one.
-    query = "\n".join(lines[2:]).replace("now()", "'2027-01-10'::timestamptz")
+    query = query.replace("now()", "'2027-01-10'::timestamptz")
     inventory.psql(
-        "CREATE TABLE customer AS SELECT id, license FROM inventory;\n"
-        + lines[1]
-        + "\nANALYZE customer;",
+        "CREATE TABLE customer AS SELECT id, license FROM inventory;\n" + "\n".join(setup),
         "utf8",
     )
     try:
-        plan = inventory.value("SET enable_seqscan = off; EXPLAIN (COSTS OFF) " + query, "utf8")
-        assert "Index" in plan and "customer_end_time_idx" in plan, plan
+        decoding = "SELECT id FROM customer WHERE hvlic_error(license) IS NULL"
+        (scan,) = scans(plan_of(inventory, decoding))
+        truth = ROWS - ROWS // CUT_EVERY
+        assert scan["Actual Rows"] == truth
+        assert truth / 10 <= scan["Plan Rows"] <= truth * 10, scan
+        inventory.psql("DROP STATISTICS customer_license_error; ANALYZE customer;", "utf8")
+        (guess,) = scans(plan_of(inventory, decoding))
+        assert guess["Plan Rows"] < truth / 10, "the statistics make no difference"
+        inventory.psql(lines[2] + "\n" + lines[3], "utf8")
+
+        plan = plan_of(inventory, query)
+        assert find_nodes(plan, "Gather") or find_nodes(plan, "Gather Merge"), plan
+        for scan in scans(plan):
+            assert scan["Actual Rows"] / 10 <= scan["Plan Rows"] * scan["Actual Loops"], scan
         counts = {}
         for i in range(1, ROWS + 1):
             if i % CUT_EVERY and 1798761600 <= end_time(i) < 1801440000:
                 counts[f"PKG-{i % 50}"] = counts.get(f"PKG-{i % 50}", 0) + 1
         got = {key: int(count) for key, count in inventory.rows(query, "utf8")}
         assert got == counts and counts
+        # The index serves a narrow range.
+        narrow = query.replace("'1 month'", "'1 hour'")
+        indexed = inventory.value("EXPLAIN (COSTS OFF) " + narrow, "utf8")
+        assert "customer_end_time_idx" in indexed, indexed
     finally:
         inventory.psql("DROP TABLE customer;", "utf8")
