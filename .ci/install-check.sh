@@ -118,6 +118,7 @@ share/man/man3/hvlic_walk_size.3
 share/man/man3/hvlic_walk_start.3
 share/man/man7/hvlic-postgresql.7
 share/man/man7/hvlic-sqlite.7
+share/postgresql/15/extension/hvlic--1.0--1.1.sql
 share/postgresql/15/extension/hvlic--1.0.sql
 share/postgresql/15/extension/hvlic.control
 LIST
