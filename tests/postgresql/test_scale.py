@@ -151,7 +151,7 @@ def test_the_readme_example_gives_the_planner_the_truth(inventory):
         assert scan["Actual Rows"] == truth
         assert truth / 10 <= scan["Plan Rows"] <= truth * 10, scan
         inventory.psql("DROP STATISTICS customer_license_error; ANALYZE customer;", "utf8")
-        (guess,) = scans(plan_of(inventory, decoding))
+        guess = scans(plan_of(inventory, decoding))[0]
         assert guess["Plan Rows"] < truth / 10, "the statistics make no difference"
         inventory.psql(lines[2] + "\n" + lines[3], "utf8")
 
