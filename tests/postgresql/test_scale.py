@@ -119,8 +119,9 @@ def readme_example():
     return block[: block.index("```")].strip().splitlines()
 
 
-def plan_of(server, query):
-    return json.loads(server.value(f"EXPLAIN (ANALYZE, FORMAT JSON) {query}", "utf8"))[0]["Plan"]
+def plan_of(server, query, settings=""):
+    explained = server.value(f"{settings} EXPLAIN (ANALYZE, FORMAT JSON) {query}", "utf8")
+    return json.loads(explained)[0]["Plan"]
 
 
 def scans(plan):
@@ -131,13 +132,16 @@ def scans(plan):
 
 
 def test_the_readme_example_gives_the_planner_the_truth(inventory):
-    """The README's index and statistics: the planner's estimate of the
-    licenses that decode is within 10 times of the truth (without the
-    statistics it guesses 0.5 %), and the README's query, over a month that
-    most licenses end in, runs on parallel workers and counts right."""
+    """The README's index: the planner's estimate of the rows in the
+    README's query's range is within 10 times of the truth, so over a month
+    that most licenses end in it runs on parallel workers where they pay
+    (here, at 100,000 rows, with parallel plans made cheap, as they are
+    against a million), and counts right; a narrow range uses the index. Statistics on hvlic_error likewise set
+    the estimate of the licenses that decode, which without them is a guess
+    of 0.5 %."""
     lines = readme_example()
-    assert lines[0] == "CREATE EXTENSION hvlic;" and len(lines) == 7
-    setup, query = lines[1:4], "\n".join(lines[4:])
+    assert lines[0] == "CREATE EXTENSION hvlic;" and len(lines) == 6
+    setup, query = lines[1:3], "\n".join(lines[3:])
     # The month of most licenses' end instead of this one.
     query = query.replace("now()", "'2027-01-10'::timestamptz")
     inventory.psql(
@@ -145,29 +149,32 @@ def test_the_readme_example_gives_the_planner_the_truth(inventory):
         "utf8",
     )
     try:
-        decoding = "SELECT id FROM customer WHERE hvlic_error(license) IS NULL"
-        (scan,) = scans(plan_of(inventory, decoding))
-        truth = ROWS - ROWS // CUT_EVERY
-        assert scan["Actual Rows"] == truth
-        assert truth / 10 <= scan["Plan Rows"] <= truth * 10, scan
-        inventory.psql("DROP STATISTICS customer_license_error; ANALYZE customer;", "utf8")
-        guess = scans(plan_of(inventory, decoding))[0]
-        assert guess["Plan Rows"] < truth / 10, "the statistics make no difference"
-        inventory.psql(lines[2] + "\n" + lines[3], "utf8")
-
-        plan = plan_of(inventory, query)
-        assert find_nodes(plan, "Gather") or find_nodes(plan, "Gather Merge"), plan
+        plan = plan_of(inventory, query, PARALLEL)
         for scan in scans(plan):
-            assert scan["Actual Rows"] / 10 <= scan["Plan Rows"] * scan["Actual Loops"], scan
+            actual = scan["Actual Rows"] * scan["Actual Loops"]
+            assert actual / 10 <= scan["Plan Rows"] <= actual * 10, scan
+        assert find_nodes(plan, "Gather") or find_nodes(plan, "Gather Merge"), plan
         counts = {}
         for i in range(1, ROWS + 1):
             if i % CUT_EVERY and 1798761600 <= end_time(i) < 1801440000:
                 counts[f"PKG-{i % 50}"] = counts.get(f"PKG-{i % 50}", 0) + 1
         got = {key: int(count) for key, count in inventory.rows(query, "utf8")}
         assert got == counts and counts
-        # The index serves a narrow range.
         narrow = query.replace("'1 month'", "'1 hour'")
         indexed = inventory.value("EXPLAIN (COSTS OFF) " + narrow, "utf8")
         assert "customer_end_time_idx" in indexed, indexed
+
+        decoding = "SELECT id FROM customer WHERE hvlic_error(license) IS NULL"
+        truth = ROWS - ROWS // CUT_EVERY
+        guess = scans(plan_of(inventory, decoding))[0]
+        assert guess["Plan Rows"] < truth / 10, "the statistics would make no difference"
+        inventory.psql(
+            "CREATE STATISTICS customer_error ON (hvlic_error(license)) FROM customer;"
+            "ANALYZE customer;",
+            "utf8",
+        )
+        (scan,) = scans(plan_of(inventory, decoding))
+        assert scan["Actual Rows"] == truth
+        assert truth / 10 <= scan["Plan Rows"] <= truth * 10, scan
     finally:
         inventory.psql("DROP TABLE customer;", "utf8")

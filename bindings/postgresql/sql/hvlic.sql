@@ -63,6 +63,10 @@ SELECT hvlic_error('\x41410041'::bytea), hvlic_json('\xfffe'::bytea),
        hvlic_form(convert_to(:'example', 'UTF8'), 0) = hvlic_form(:'example', 0) AS same_form;
 SELECT hvlic('\x00'::bytea);
 
+-- hvlic_or_null: the license, or NULL for a refused text.
+SELECT hvlic_or_null('AA!A') IS NULL AS refused, (hvlic_or_null(:'example')).sn,
+       hvlic_or_null(left(:'example', 120), true) IS NULL AS strict_refused;
+
 -- hvlic_make's field errors name the field and the function.
 SELECT hvlic_make(256, 0, 'S', 0, 0, 0, 0, 'K');
 SELECT hvlic_make(0, 0, 'S', 0, 0, 0, 0, 'K', '\x00');
