@@ -86,6 +86,18 @@ void hvlic_scalar(sqlite3_context* context, int argc, sqlite3_value** argv) {
     result_json_line(context, argv[0], flags);
 }
 
+// hvlic_or_null(text [, strict]): the license as hvlic_json's object, or
+// NULL for a refused text.
+void hvlic_or_null(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    unsigned flags = 0;
+    if (!take_strict(context, argc, argv, "hvlic_or_null", &flags))
+        return;
+    decoded_argument argument;
+    if (!take_argument(context, argv[0], flags, argument) || argument.verdict != HVLIC_OK)
+        return;
+    result_json_line(context, argv[0], flags);
+}
+
 // hvlic_error(text [, strict]): NULL when the text decodes, else
 // hvlic-batch's reason.
 void hvlic_error(sqlite3_context* context, int argc, sqlite3_value** argv) {
@@ -144,8 +156,11 @@ struct function_entry {
 };
 
 constexpr function_entry FUNCTIONS[] = {
-    {"hvlic", 1, 2, hvlic_scalar},      {"hvlic_json", 1, 2, hvlic_json},
-    {"hvlic_error", 1, 2, hvlic_error}, {"hvlic_record", 1, 2, hvlic_record_bytes},
+    {"hvlic", 1, 2, hvlic_scalar},
+    {"hvlic_or_null", 1, 2, hvlic_or_null},
+    {"hvlic_json", 1, 2, hvlic_json},
+    {"hvlic_error", 1, 2, hvlic_error},
+    {"hvlic_record", 1, 2, hvlic_record_bytes},
     {"hvlic_form", 2, 2, hvlic_form},
 };
 

@@ -1,6 +1,5 @@
-// The scalar SQL functions: hvlic(text [, strict]), hvlic_json(text
-// [, strict]), hvlic_error(text [, strict]), hvlic_record(text [, strict])
-// and hvlic_form(text, form).
+// The scalar SQL functions: hvlic, hvlic_or_null, hvlic_json, hvlic_error,
+// hvlic_record (text [, strict]) and hvlic_form(text, form).
 #pragma once
 
 #include <sqlite3ext.h>

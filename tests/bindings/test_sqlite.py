@@ -118,11 +118,14 @@ def test_error_record_and_scalar_on_the_shared_texts(db, row):
                     db.execute(f"SELECT {function}(?, ?)", (text, strict)).fetchone()
                 words = row.reason.replace("empty line", "empty text")
                 assert str(refused.value) == f"{function}: invalid license text: {words}"
+            assert db.execute("SELECT hvlic_or_null(?, ?)", (text, strict)).fetchone() == (None,)
         else:
-            license, record, line = db.execute(
-                "SELECT hvlic(?1, ?2), hvlic_record(?1, ?2), hvlic_json(?1, ?2)", (text, strict)
+            license, record, line, or_null = db.execute(
+                "SELECT hvlic(?1, ?2), hvlic_record(?1, ?2), hvlic_json(?1, ?2), "
+                "hvlic_or_null(?1, ?2)",
+                (text, strict),
             ).fetchone()
-            assert license == line and json.loads(license)["category"] >= 0
+            assert license == line == or_null and json.loads(license)["category"] >= 0
             assert record == base64.b64decode(row.text).ljust(165, b"\0")
 
 
