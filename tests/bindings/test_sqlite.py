@@ -6,10 +6,12 @@ the shared table of reasons (tests/verdict_words.tsv); the functions in a
 generated column, an index and a view with trusted_schema=OFF."""
 
 import base64
+import importlib.util
 import json
 import os
 import sqlite3
 import subprocess
+from pathlib import Path
 
 import pytest
 
@@ -18,6 +20,18 @@ from conftest import EXAMPLE, TEXT_CASES, batch_lines, hvlic_output
 from verdict_words import ROWS as VERDICT_WORDS
 
 EXTENSION = os.environ.get("HVLIC_SQLITE_EXTENSION", "")
+
+
+def text_words(text, strict):
+    """The library's reason for text in the words of one text
+    (tests/postgresql/library_words.py, over the built libhvlic.so.1)."""
+    path = Path(__file__).resolve().parents[1] / "postgresql/library_words.py"
+    spec = importlib.util.spec_from_file_location("library_words", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.text_words(text, strict)
+
+
 COLUMNS = (
     "category",
     "type",
@@ -116,7 +130,7 @@ def test_error_record_and_scalar_on_the_shared_texts(db, row):
             for function in ("hvlic", "hvlic_record"):
                 with pytest.raises(sqlite3.OperationalError) as refused:
                     db.execute(f"SELECT {function}(?, ?)", (text, strict)).fetchone()
-                words = row.reason.replace("empty line", "empty text")
+                words = text_words(row.text, row.strict).reason
                 assert str(refused.value) == f"{function}: invalid license text: {words}"
             assert db.execute("SELECT hvlic_or_null(?, ?)", (text, strict)).fetchone() == (None,)
         else:
