@@ -9,7 +9,7 @@ import json
 import pytest
 
 from conftest import SOURCE, batch_lines, hvlic_output, literal, representable
-from license_record import RECORD, license_text
+from license_record import license_text
 from library_words import text_words
 from license_text_cases import TEXT_CASES
 
@@ -41,7 +41,8 @@ FORMS = (0, 1, 2, 3, -1)
 # with the error's DETAIL.
 HELPERS = r"""
 CREATE FUNCTION pg_temp.h(value text) RETURNS text LANGUAGE sql
-    AS $$ SELECT coalesce(encode(convert_to(value, current_setting('server_encoding')), 'hex'), '-') $$;
+    AS $$ SELECT coalesce(encode(convert_to(value, current_setting('server_encoding')), 'hex'),
+                          '-') $$;
 CREATE FUNCTION pg_temp.fields(license text, strict boolean) RETURNS text LANGUAGE plpgsql AS $$
 DECLARE l hvlic_license; detail text;
 BEGIN

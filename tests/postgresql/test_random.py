@@ -10,9 +10,8 @@ import random
 
 import pytest
 
-from conftest import batch_lines, literal
+from conftest import batch_lines
 from library_words import text_words
-from license_record import license_text
 
 SEED = int(os.environ.get("HVLIC_TEST_SEED", "20261216"))
 COUNT = 4000
@@ -56,14 +55,16 @@ def random_texts(rng, database):
 
 CHECKS = r"""
 CREATE FUNCTION pg_temp.h(value text) RETURNS text LANGUAGE sql
-    AS $$ SELECT coalesce(encode(convert_to(value, current_setting('server_encoding')), 'hex'), '-') $$;
+    AS $$ SELECT coalesce(encode(convert_to(value, current_setting('server_encoding')), 'hex'),
+                          '-') $$;
 CREATE FUNCTION pg_temp.license(t text, strict boolean) RETURNS text LANGUAGE plpgsql AS $$
 DECLARE l hvlic_license; detail text;
 BEGIN
     l := hvlic(t, strict);
     RETURN concat_ws(',', l.category, l.type, pg_temp.h(l.sn), l.resource_unit, l.available_unit,
-                     l.start_time, l.end_time, pg_temp.h(l.package_key), encode(hvlic_record(t, strict), 'hex'),
-                     pg_temp.h(hvlic_form(t, 0)), pg_temp.h(hvlic_form(t, 1)), pg_temp.h(hvlic_form(t, 2)));
+                     l.start_time, l.end_time, pg_temp.h(l.package_key),
+                     encode(hvlic_record(t, strict), 'hex'), pg_temp.h(hvlic_form(t, 0)),
+                     pg_temp.h(hvlic_form(t, 1)), pg_temp.h(hvlic_form(t, 2)));
 EXCEPTION WHEN invalid_text_representation THEN
     GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
     RETURN 'refused,' || pg_temp.h(detail) || ',' || pg_temp.h(hvlic_error(t, strict))

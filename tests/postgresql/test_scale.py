@@ -136,9 +136,9 @@ def test_the_readme_example_gives_the_planner_the_truth(inventory):
     README's query's range is within 10 times of the truth, so over a month
     that most licenses end in it runs on parallel workers where they pay
     (here, at 100,000 rows, with parallel plans made cheap, as they are
-    against a million), and counts right; a narrow range uses the index. Statistics on hvlic_error likewise set
-    the estimate of the licenses that decode, which without them is a guess
-    of 0.5 %."""
+    against a million), and counts right; a narrow range uses the index.
+    Statistics on hvlic_error likewise set the estimate of the licenses that
+    decode, which without them is a guess of 0.5 %."""
     lines = readme_example()
     assert lines[0] == "CREATE EXTENSION hvlic;" and len(lines) == 6
     setup, query = lines[1:3], "\n".join(lines[3:])
