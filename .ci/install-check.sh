@@ -133,6 +133,7 @@ share/man/man3/hvlic_walk_start.3
 share/man/man5/hvlic-metrics.conf.5
 share/man/man7/hvlic-postgresql.7
 share/man/man7/hvlic-sqlite.7
+share/postgresql/15/extension/hvlic--1.0--1.1.sql
 share/postgresql/15/extension/hvlic--1.0.sql
 share/postgresql/15/extension/hvlic.control
 LIST
@@ -270,6 +271,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHVLIC_WERROR=ON \
 cmake --build "$build" >/dev/null
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# Nothing goes outside the prefix: not into a system server's folders.
+! grep -v "^$prefix/" "$build/install_manifest.txt" ||
+    fail "cmake --install wrote outside its prefix $prefix"
 expect_output "$(installed_files | sed 's|LIBDIR|lib|' | LC_ALL=C sort)" list_files "$prefix"
 for tool in $tools; do
     check_static_hardening "$prefix/bin/$tool"
@@ -286,6 +290,7 @@ done
 find /usr/local -type d | LC_ALL=C sort >"$tmp/usr-local-dirs"
 cmake --install "$build" --prefix /usr/local >"$tmp/usr-local.log"
 cp "$build/install_manifest.txt" "$tmp/usr-local-manifest"
+! grep -v '^/usr/local/' "$tmp/usr-local-manifest" || fail "cmake --install wrote outside /usr/local"
 tail -n 1 "$tmp/usr-local.log" | grep -qx -- '-- Ran ldconfig: programs find libhvlic.so.1 in /usr/local/lib' ||
     fail "cmake --install to /usr/local did not run ldconfig: $(tail -n 1 "$tmp/usr-local.log")"
 python3 -c 'import sys; sys.path.insert(0, "tests"); import consumers_test

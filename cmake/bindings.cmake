@@ -5,9 +5,21 @@
 #                          installed to lib/python3/dist-packages/hvlic as
 #                          Debian lays Python packages out
 #   bindings/sqlite        hvlic.so, a loadable SQLite extension, installed as
-#                          <libdir>/hvlic/hvlic.so; it checks texts with
-#                          hvlic_check and compiles in the library's JSON
-#                          line writer, which the C interface leaves out
+#                          <libdir>/hvlic/hvlic.so, which links libhvlic.so.1
+#                          and sees no header of the library but hvlic.h
+# hvlic.h alone, for the bindings: the library's own folder holds its internal
+# headers too.
+set(HVLIC_C_INTERFACE_INCLUDE ${PROJECT_BINARY_DIR}/c-interface)
+configure_file(${PROJECT_SOURCE_DIR}/source/license/hvlic.h ${HVLIC_C_INTERFACE_INCLUDE}/hvlic.h
+               COPYONLY)
+
+# Links a binding with libhvlic.so.1 by its file, without the library
+# target's include folder.
+function(hvlic_link_c_interface target)
+    target_link_libraries(${target} PRIVATE $<TARGET_FILE:hvlic_shared>)
+    add_dependencies(${target} hvlic_shared)
+endfunction()
+
 option(HVLIC_BUILD_SQLITE "Build the SQLite extension (needs sqlite3ext.h: libsqlite3-dev)" ON)
 
 # A distribution package installs the Python package through its
@@ -33,16 +45,12 @@ if(NOT HVLIC_SQLITE3EXT_INCLUDE)
     endif()
     message(FATAL_ERROR "sqlite3ext.h not found: install libsqlite3-dev, or configure with -DHVLIC_BUILD_SQLITE=OFF")
 endif()
-set(library ${PROJECT_SOURCE_DIR}/source/license)
 # Also compiled into the fuzz target and its replay, with SQLITE_CORE.
+set(sqlite ${PROJECT_SOURCE_DIR}/bindings/sqlite)
 set(HVLIC_SQLITE_SOURCES
-    ${PROJECT_SOURCE_DIR}/bindings/sqlite/extension.cpp
-    ${PROJECT_SOURCE_DIR}/bindings/sqlite/license_argument.cpp
-    ${PROJECT_SOURCE_DIR}/bindings/sqlite/scalar_functions.cpp
-    ${PROJECT_SOURCE_DIR}/bindings/sqlite/table_function.cpp
-    ${library}/json_writer.cpp
-    ${library}/utf8.cpp)
-set(HVLIC_SQLITE_INCLUDES ${HVLIC_SQLITE3EXT_INCLUDE} ${library} ${PROJECT_SOURCE_DIR}/bindings/sqlite)
+    ${sqlite}/extension.cpp ${sqlite}/license_argument.cpp ${sqlite}/make_function.cpp
+    ${sqlite}/scalar_functions.cpp ${sqlite}/sql_text.cpp ${sqlite}/table_function.cpp)
+set(HVLIC_SQLITE_INCLUDES ${HVLIC_SQLITE3EXT_INCLUDE} ${HVLIC_C_INTERFACE_INCLUDE} ${sqlite})
 add_library(hvlic_sqlite MODULE ${HVLIC_SQLITE_SOURCES})
 # hvlic.so: SQLite derives the entry point sqlite3_hvlic_init from the name.
 set_target_properties(hvlic_sqlite PROPERTIES
@@ -53,7 +61,8 @@ set_target_properties(hvlic_sqlite PROPERTIES
     LINKER_LANGUAGE C)
 target_include_directories(hvlic_sqlite PRIVATE ${HVLIC_SQLITE_INCLUDES})
 target_compile_options(hvlic_sqlite PRIVATE -fno-exceptions -fno-rtti)
-target_link_libraries(hvlic_sqlite PRIVATE hvlic_shared hvlic_warnings)
+hvlic_link_c_interface(hvlic_sqlite)
+target_link_libraries(hvlic_sqlite PRIVATE hvlic_warnings)
 target_link_options(hvlic_sqlite PRIVATE LINKER:--as-needed)
 if(NOT (HVLIC_SANITIZE OR HVLIC_BUILD_FUZZ OR HVLIC_COVERAGE))
     target_link_options(hvlic_sqlite PRIVATE LINKER:--no-undefined)

@@ -1,4 +1,4 @@
-// Fuzz target: the SQLite extension's three functions on arbitrary bytes,
+// Fuzz target: the SQLite extension's functions on arbitrary bytes,
 // inside a real SQLite with the extension's code compiled in.
 //
 // Input: one byte that picks the form number and the strict argument, then
@@ -7,7 +7,8 @@
 // refused text has NULL fields and hvlic_check's reason as its error, which
 // its JSON object carries, and NULL forms unless only the strict argument
 // refused it; a decoded one has the forms of hvlic_format, the fields of
-// hvlic_read_fields and no error.
+// hvlic_read_fields and no error; hvlic_error gives the error column,
+// hvlic_or_null NULL or the JSON object.
 
 #include <sqlite3.h>
 
@@ -29,7 +30,7 @@ constexpr long long FORMS[] = {HVLIC_FORM_PLAIN, HVLIC_FORM_XML, HVLIC_FORM_JSON
 
 constexpr const char* QUERY =
     "SELECT hvlic_json(?1, ?3), hvlic_form(?1, ?2), (SELECT count(*) FROM hvlic(?1, ?3)), "
-    "error, sn, end_time FROM hvlic(?1, ?3)";
+    "error, sn, end_time, hvlic_error(?1, ?3), hvlic_or_null(?1, ?3) FROM hvlic(?1, ?3)";
 
 struct database {
     sqlite3* db = nullptr;
@@ -72,12 +73,16 @@ void check(sqlite3_stmt* query, const char* text, std::size_t length, long long 
         FUZZ_CHECK(sqlite3_column_type(query, 4) == SQLITE_NULL);
         const std::string_view error = column_bytes(query, 3);
         FUZZ_CHECK(error == reason && json == "{\"error\":\"" + std::string(error) + "\"}");
+        FUZZ_CHECK(column_bytes(query, 6) == error);
+        FUZZ_CHECK(sqlite3_column_type(query, 7) == SQLITE_NULL);
     } else {
         char form_text[HVLIC_FORM_MAX];
         const int number = form < INT_MIN || form > INT_MAX ? -1 : static_cast<int>(form);
         const std::size_t form_length = hvlic_format(&record, number, form_text, sizeof form_text);
         FUZZ_CHECK(column_bytes(query, 1) == std::string_view(form_text, form_length));
         FUZZ_CHECK(sqlite3_column_type(query, 3) == SQLITE_NULL);
+        FUZZ_CHECK(sqlite3_column_type(query, 6) == SQLITE_NULL);
+        FUZZ_CHECK(column_bytes(query, 7) == json);
         hvlic_fields fields;
         FUZZ_CHECK(hvlic_read_fields(&record, &fields) == 0);
         FUZZ_CHECK(column_bytes(query, 4) == std::string_view(fields.sn));

@@ -1,11 +1,14 @@
-// hvlic.so, a loadable SQLite extension: hvlic(text [, strict]),
-// hvlic_json(text [, strict]) and hvlic_form(text, form). See hvlic-sqlite(7).
+// hvlic.so, a loadable SQLite extension over libhvlic.so.1's C interface:
+// hvlic(text [, strict]) as a table-valued and as a scalar function,
+// hvlic_json, hvlic_error, hvlic_record (text [, strict]), hvlic_form(text,
+// form) and hvlic_make(...). See hvlic-sqlite(7).
 //
 //   .load /usr/lib/x86_64-linux-gnu/hvlic/hvlic
 //   SELECT * FROM inventory, hvlic(inventory.license);
 
 #include <sqlite3ext.h>
 
+#include "make_function.h"
 #include "scalar_functions.h"
 #include "table_function.h"
 
@@ -30,6 +33,8 @@ sqlite3_hvlic_init(sqlite3* db, char** error, const sqlite3_api_routines* api) {
         return SQLITE_ERROR;
     }
     int rc = register_scalar_functions(db);
+    if (rc == SQLITE_OK)
+        rc = register_make_function(db);
     if (rc == SQLITE_OK)
         rc = register_table_function(db);
     return rc;

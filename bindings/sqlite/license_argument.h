@@ -1,13 +1,10 @@
-// An SQL argument read as a license text and checked by libhvlic.so.1
-// (hvlic_check): its verdict, record and reason, in the library's words.
+// The SQL arguments of the extension's functions, read through libhvlic's C
+// interface: a license text with its verdict, record and reason, and the
+// optional strict argument.
 #pragma once
 
 #include <sqlite3ext.h>
 
-#include <cstddef>
-#include <string_view>
-
-#include "hv_license_utils.h"
 #include "hvlic.h"
 
 struct decoded_argument {
@@ -23,19 +20,26 @@ enum class argument_status {
 };
 
 // Reads value as a license text (a BLOB as its bytes, anything else as its
-// text, as SQLite gives it) and checks it under `flags` (HVLIC_STRICT or 0)
-// into *out. null for an SQL NULL, no_memory when SQLite could not make the
-// text.
+// text, as SQLite gives it) and checks it under `flags` (HVLIC_STRICT,
+// HVLIC_TEXT_WORDS) into *out. null for an SQL NULL, no_memory when SQLite
+// could not make the text.
 argument_status decode_argument(sqlite3_value* value, unsigned flags, decoded_argument* out);
 
-// The flags of an optional strict argument: HVLIC_STRICT for a true value
-// (a non-zero number), 0 for a false one or none; false for an SQL NULL,
-// which gives a NULL result.
-bool strict_flags(sqlite3_value* value, unsigned* flags);
+enum class strict_status {
+    off,
+    on,
+    null,    // an SQL NULL: the result is NULL
+    invalid  // anything but 0, 1, true, false or NULL
+};
 
-// The record as the library's writers read it.
-hv::hv_license_t license_of(const hvlic_record& record);
+// The optional strict argument (value null when it was not given): 0, 1 (as
+// an integer, a real or a text), 'true' or 'false' in any case, or NULL.
+strict_status read_strict(sqlite3_value* value);
 
-// Sets the result to text when it is valid UTF-8, else to a BLOB of its
-// bytes: no byte is lost or replaced either way.
-void result_text_or_blob(sqlite3_context* context, std::string_view text);
+// Sets the error for a strict argument that is none of those, naming the
+// function.
+void result_strict_error(sqlite3_context* context, const char* function);
+
+// Sets the error for a refused license text: the function, then the
+// library's reason in the words of one text ("empty text").
+void result_refused(sqlite3_context* context, const char* function, const decoded_argument& text);

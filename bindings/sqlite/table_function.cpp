@@ -1,11 +1,12 @@
 #include "table_function.h"
 
+#include <cinttypes>
 #include <cstdint>
-#include <string_view>
+#include <cstdio>
 
 #include "hvlic.h"
 #include "license_argument.h"
-#include "record_values.h"
+#include "sql_text.h"
 
 SQLITE_EXTENSION_INIT3
 
@@ -68,9 +69,9 @@ int disconnect(sqlite3_vtab* table) {
 
 // The one plan: the arguments given as `text = value` and, if at all,
 // `strict = value`. An argument that is there but not usable yet (a join in
-// the wrong order) makes SQLite try another order; no text at all gives no
-// row.
-int best_index(sqlite3_vtab* /*table*/, sqlite3_index_info* info) {
+// the wrong order) makes SQLite try another order; no text at all is an
+// error, as a scalar function called without its argument is.
+int best_index(sqlite3_vtab* table, sqlite3_index_info* info) {
     int usable[2] = {-1, -1};  // of TEXT and STRICT: the constraint's index
     bool unusable[2] = {false, false};
     for (int i = 0; i < info->nConstraint; ++i) {
@@ -87,11 +88,13 @@ int best_index(sqlite3_vtab* /*table*/, sqlite3_index_info* info) {
     for (int k = 0; k < 2; ++k)
         if (unusable[k] && usable[k] < 0)
             return SQLITE_CONSTRAINT;
+    if (usable[0] < 0) {
+        sqlite3_free(table->zErrMsg);
+        table->zErrMsg = sqlite3_mprintf("hvlic: missing argument: hvlic(text [, strict])");
+        return SQLITE_ERROR;
+    }
     info->idxNum = 0;
     info->estimatedCost = 1;
-    info->estimatedRows = 0;
-    if (usable[0] < 0)
-        return SQLITE_OK;
     for (int k = 0; k < 2; ++k) {
         if (usable[k] < 0)
             continue;
@@ -128,8 +131,15 @@ int filter(sqlite3_vtab_cursor* base, int index, const char* /*index_text*/, int
     cursor->at_end = true;
     if ((index & WITH_TEXT) == 0 || argc != ((index & WITH_STRICT) != 0 ? 2 : 1))
         return SQLITE_OK;
-    if (!strict_flags(argc > 1 ? argv[1] : nullptr, &cursor->flags))
-        return SQLITE_OK;  // a NULL strict, as a NULL text, gives no row
+    switch (read_strict(argc > 1 ? argv[1] : nullptr)) {
+    case strict_status::off: cursor->flags = 0; break;
+    case strict_status::on: cursor->flags = HVLIC_STRICT; break;
+    case strict_status::null: return SQLITE_OK;  // as a NULL text, no row
+    case strict_status::invalid:
+        sqlite3_free(base->pVtab->zErrMsg);
+        base->pVtab->zErrMsg = sqlite3_mprintf("hvlic: strict must be 0, 1, true, false or NULL");
+        return SQLITE_ERROR;
+    }
     switch (decode_argument(argv[0], cursor->flags, &cursor->argument)) {
     case argument_status::null: return SQLITE_OK;
     case argument_status::no_memory: return SQLITE_NOMEM;
@@ -160,9 +170,9 @@ void result_time(sqlite3_context* context, std::uint64_t value) {
         sqlite3_result_int64(context, static_cast<sqlite3_int64>(value));
         return;
     }
-    char digits[NUMBER_TEXT_MAX];
-    const char* end = put_number(digits, value);
-    sqlite3_result_text(context, digits, static_cast<int>(end - digits), SQLITE_TRANSIENT);
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%" PRIu64, value);
+    sqlite3_result_text(context, digits, length, SQLITE_TRANSIENT);
 }
 
 int column_value(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {

@@ -5,10 +5,13 @@ BLOB arguments; exact 64-bit times; raw text fields; the strict argument;
 the shared table of reasons (tests/verdict_words.tsv); the functions in a
 generated column, an index and a view with trusted_schema=OFF."""
 
+import base64
+import importlib.util
 import json
 import os
 import sqlite3
 import subprocess
+from pathlib import Path
 
 import pytest
 
@@ -17,6 +20,18 @@ from conftest import EXAMPLE, TEXT_CASES, batch_lines, hvlic_output
 from verdict_words import ROWS as VERDICT_WORDS
 
 EXTENSION = os.environ.get("HVLIC_SQLITE_EXTENSION", "")
+
+
+def text_words(text, strict):
+    """The library's reason for text in the words of one text
+    (tests/postgresql/library_words.py, over the built libhvlic.so.1)."""
+    path = Path(__file__).resolve().parents[1] / "postgresql/library_words.py"
+    spec = importlib.util.spec_from_file_location("library_words", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.text_words(text, strict)
+
+
 COLUMNS = (
     "category",
     "type",
@@ -102,6 +117,88 @@ def test_the_shared_reasons(db, row):
             assert json.loads(line) == {"error": row.reason}
 
 
+@pytest.mark.parametrize("row", VERDICT_WORDS, ids=lambda r: f"{r.recipe}/{int(r.strict)}")
+def test_error_record_and_scalar_on_the_shared_texts(db, row):
+    """hvlic_error gives the row's reason; hvlic and hvlic_record raise an
+    error with it in the words of one text, or give the license's JSON
+    object and its 165 bytes."""
+    strict = int(row.strict)
+    for text in as_arguments(row.text):
+        (error,) = db.execute("SELECT hvlic_error(?, ?)", (text, strict)).fetchone()
+        assert error == (row.reason or None)
+        if row.reason:
+            for function in ("hvlic", "hvlic_record"):
+                with pytest.raises(sqlite3.OperationalError) as refused:
+                    db.execute(f"SELECT {function}(?, ?)", (text, strict)).fetchone()
+                words = text_words(row.text, row.strict).reason
+                assert str(refused.value) == f"{function}: invalid license text: {words}"
+            assert db.execute("SELECT hvlic_or_null(?, ?)", (text, strict)).fetchone() == (None,)
+        else:
+            license, record, line, or_null = db.execute(
+                "SELECT hvlic(?1, ?2), hvlic_record(?1, ?2), hvlic_json(?1, ?2), "
+                "hvlic_or_null(?1, ?2)",
+                (text, strict),
+            ).fetchone()
+            assert license == line == or_null and json.loads(license)["category"] >= 0
+            assert record == base64.b64decode(row.text).ljust(165, b"\0")
+
+
+def test_make_writes_a_license_back(db):
+    made = db.execute(
+        "SELECT hvlic_make(category, type, sn, resource_unit, available_unit, start_time, "
+        "end_time, package_key, substr(hvlic_record(?1), 1, 64)) FROM hvlic(?1)",
+        (EXAMPLE,),
+    ).fetchone()
+    assert made == (EXAMPLE.decode(),)
+    largest = db.execute(
+        "SELECT hvlic_make(255, 255, ?, 2147483647, -2147483648, '18446744073709551615', "
+        "5.0, ?)",
+        ("s" * 32, b"k" * 43),
+    ).fetchone()[0]
+    assert largest == hvlic.make(
+        category=255,
+        type=255,
+        sn="s" * 32,
+        resource_unit=2**31 - 1,
+        available_unit=-(2**31),
+        start_time=2**64 - 1,
+        end_time=5,
+        package_key="k" * 43,
+    )
+
+
+# (arguments, error): a value outside its field, in hvlic-make's words.
+MAKE_REFUSALS = [
+    ("256, 0, 'S', 0, 0, 0, 0, 'K'", "category: not a whole number in 0..255"),
+    ("0, 1.5, 'S', 0, 0, 0, 0, 'K'", "type: not a whole number in 0..255"),
+    (
+        "0, 0, 'S', 2147483648, 0, 0, 0, 'K'",
+        "resource_unit: not a whole number in -2147483648..2147483647",
+    ),
+    (
+        "0, 0, 'S', 0, 'x', 0, 0, 'K'",
+        "available_unit: not a whole number in -2147483648..2147483647",
+    ),
+    ("0, 0, 'S', 0, 0, -1, 0, 'K'", "start_time: not a whole number in 0..18446744073709551615"),
+    (
+        "0, 0, 'S', 0, 0, 0, '18446744073709551616', 'K'",
+        "end_time: not a whole number in 0..18446744073709551615",
+    ),
+    ("0, 0, printf('%.33c', 's'), 0, 0, 0, 0, 'K'", "sn: longer than 32 bytes"),
+    ("0, 0, x'410042', 0, 0, 0, 0, 'K'", "sn: holds a NUL byte"),
+    ("0, 0, 'S', 0, 0, 0, 0, printf('%.44c', 'k')", "package_key: longer than 43 bytes"),
+    ("0, 0, 'S', 0, 0, 0, 0, 'K', zeroblob(63)", "opaque_block: not 64 bytes"),
+    ("0, 0, 'S', 0, 0, 0, 0, 'K', printf('%.64c', 'o')", "opaque_block: not 64 bytes"),
+]
+
+
+@pytest.mark.parametrize("arguments, message", MAKE_REFUSALS)
+def test_make_refuses_a_value_outside_its_field(db, arguments, message):
+    with pytest.raises(sqlite3.OperationalError) as refused:
+        db.execute(f"SELECT hvlic_make({arguments})").fetchone()
+    assert str(refused.value) == "hvlic_make: " + message
+
+
 CUT = EXAMPLE[:120].decode()
 
 
@@ -111,9 +208,10 @@ def test_strict_refuses_a_cut_text_only_when_asked(db):
         ((), None),
         ((0,), None),
         ((1,), "shorter than 220 characters"),
-        ((-7,), "shorter than 220 characters"),
         (("1",), "shorter than 220 characters"),
-        ((0.5,), "shorter than 220 characters"),
+        (("TRUE",), "shorter than 220 characters"),
+        (("false",), None),
+        ((1.0,), "shorter than 220 characters"),
     ]:
         placeholders = ", ?" * len(strict)
         result = db.execute(
@@ -153,11 +251,43 @@ def test_strict_in_a_join_counts_no_cut_text(db):
 
 
 def test_null_gives_null_and_no_row(db):
-    assert db.execute(
-        "SELECT hvlic_json(NULL), hvlic_form(NULL, 0), hvlic_form(?, NULL)", (EXAMPLE,)
-    ).fetchone() == (None, None, None)
+    assert (
+        db.execute(
+            "SELECT hvlic_json(NULL), hvlic_form(NULL, 0), hvlic_form(?, NULL), hvlic(NULL), "
+            "hvlic_error(NULL), hvlic_record(NULL, 1), hvlic_error(?, NULL), "
+            "hvlic_make(1, 2, 'S', 3, 4, 5, NULL, 'K')",
+            (EXAMPLE, "AAA"),
+        ).fetchone()
+        == (None,) * 8
+    )
     assert db.execute("SELECT * FROM hvlic(NULL)").fetchall() == []
-    assert db.execute("SELECT count(*) FROM hvlic").fetchone() == (0,)
+
+
+# (statement, its error): an argument left out, or a strict that is not 0,
+# 1, true, false or NULL, is an error that names the function.
+ARGUMENT_MISTAKES = [
+    ("SELECT * FROM hvlic()", "hvlic: missing argument: hvlic(text [, strict])"),
+    ("SELECT count(*) FROM hvlic", "hvlic: missing argument: hvlic(text [, strict])"),
+    ("SELECT hvlic()", "wrong number of arguments to function hvlic()"),
+    ("SELECT hvlic_error()", "wrong number of arguments to function hvlic_error()"),
+    ("SELECT hvlic_form('AAAA')", "wrong number of arguments to function hvlic_form()"),
+    ("SELECT hvlic_make(1, 2, 'S')", "wrong number of arguments to function hvlic_make()"),
+    ("SELECT * FROM hvlic('AAAA', 'yes')", "hvlic: strict must be 0, 1, true, false or NULL"),
+    ("SELECT hvlic('AAAA', 2)", "hvlic: strict must be 0, 1, true, false or NULL"),
+    ("SELECT hvlic_json('AAAA', -7)", "hvlic_json: strict must be 0, 1, true, false or NULL"),
+    ("SELECT hvlic_error('AAAA', 0.5)", "hvlic_error: strict must be 0, 1, true, false or NULL"),
+    (
+        "SELECT hvlic_record('AAAA', x'01')",
+        "hvlic_record: strict must be 0, 1, true, false or NULL",
+    ),
+]
+
+
+@pytest.mark.parametrize("statement, message", ARGUMENT_MISTAKES)
+def test_argument_mistakes_are_errors(db, statement, message):
+    with pytest.raises(sqlite3.OperationalError) as error:
+        db.execute(statement).fetchall()
+    assert str(error.value) == message
 
 
 @pytest.mark.parametrize("form", [3, -1, 2**31, 2**32 + 2, -(2**63), "4294967298"])

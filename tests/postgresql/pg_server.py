@@ -125,8 +125,9 @@ class Server:
         # Copies, not links: the server's user may not reach the build tree.
         shutil.copy2(extension, libdir / "hvlic.so")
         shutil.copy2(library, libdir / "libhvlic.so.1")
-        for name in ("hvlic.control", "hvlic--1.0.sql"):
-            shutil.copy2(Path(control_dir) / name, sharedir / "extension" / name)
+        for path in Path(control_dir).glob("hvlic*.sql"):
+            shutil.copy2(path, sharedir / "extension" / path.name)
+        shutil.copy2(Path(control_dir) / "hvlic.control", sharedir / "extension")
         self.bindir = bindir
         # The extension's libhvlic.so.1 is the build's, not an installed one.
         self.settings.append(f"LD_LIBRARY_PATH={libdir}")
@@ -145,10 +146,10 @@ class Server:
     def log(self):
         return (self.root / "server.log").read_text(errors="replace")
 
-    def connection_options(self):
-        return ["-h", str(self.socket_dir), "-p", "5432", "-U", "postgres"]
+    def connection_options(self, user="postgres"):
+        return ["-h", str(self.socket_dir), "-p", "5432", "-U", user]
 
-    def psql(self, sql, database="postgres", check=True):
+    def psql(self, sql, database="postgres", check=True, user="postgres"):
         """Runs sql (bytes or str) through psql; (status, stdout bytes, stderr str)."""
         if isinstance(sql, str):
             sql = sql.encode()
@@ -162,7 +163,7 @@ class Server:
             "ON_ERROR_STOP=1",
             "-v",
             "VERBOSITY=verbose",
-            *self.connection_options(),
+            *self.connection_options(user),
             "-d",
             database,
         ]
@@ -193,6 +194,23 @@ class Server:
             f"CREATE DATABASE {name} TEMPLATE template0 ENCODING '{encoding}' LOCALE 'C';"
             f"\\c {name}\nCREATE EXTENSION hvlic;"
         )
+
+
+def error_fields(stderr):
+    """Each ERROR of psql's output under VERBOSITY verbose, in order, as a
+    dict of its fields: sqlstate, message, and DETAIL, HINT, CONTEXT when
+    given."""
+    errors = []
+    for line in stderr.splitlines():
+        marker = line.find("ERROR:  ")
+        if marker >= 0:
+            sqlstate, _, message = line[marker + 8 :].partition(": ")
+            errors.append({"sqlstate": sqlstate, "message": message})
+            continue
+        field, separator, value = line.partition(":  ")
+        if errors and separator and field in ("DETAIL", "HINT", "CONTEXT"):
+            errors[-1][field] = value
+    return errors
 
 
 def parse_error(stderr):

@@ -9,7 +9,8 @@ import json
 import pytest
 
 from conftest import SOURCE, batch_lines, hvlic_output, literal, representable
-from license_record import RECORD, license_text
+from license_record import license_text
+from library_words import text_words
 from license_text_cases import TEXT_CASES
 
 EXAMPLE = (SOURCE / "examples/license.txt").read_bytes().strip()
@@ -36,12 +37,14 @@ CASES.update(
 FORMS = (0, 1, 2, 3, -1)
 
 # One row per text: the results of every function, each as hexadecimal bytes
-# ('-' for NULL), hvlic() and hvlic_record() caught only as SQLSTATE 22P02.
+# ('-' for NULL), hvlic() and hvlic_record() caught only as SQLSTATE 22P02,
+# with the error's DETAIL.
 HELPERS = r"""
 CREATE FUNCTION pg_temp.h(value text) RETURNS text LANGUAGE sql
-    AS $$ SELECT coalesce(encode(convert_to(value, current_setting('server_encoding')), 'hex'), '-') $$;
+    AS $$ SELECT coalesce(encode(convert_to(value, current_setting('server_encoding')), 'hex'),
+                          '-') $$;
 CREATE FUNCTION pg_temp.fields(license text, strict boolean) RETURNS text LANGUAGE plpgsql AS $$
-DECLARE l hvlic_license;
+DECLARE l hvlic_license; detail text;
 BEGIN
     IF strict THEN l := hvlic(license, true); ELSE l := hvlic(license); END IF;
     RETURN concat_ws(',', pg_temp.h(l.category::text), pg_temp.h(l.type::text), pg_temp.h(l.sn),
@@ -49,14 +52,17 @@ BEGIN
                      pg_temp.h(l.start_time::text), pg_temp.h(l.end_time::text),
                      pg_temp.h(l.package_key));
 EXCEPTION WHEN invalid_text_representation THEN
-    RETURN 'refused,' || pg_temp.h(SQLERRM);
+    GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+    RETURN 'refused,' || pg_temp.h(detail);
 END $$;
 CREATE FUNCTION pg_temp.record(license text, strict boolean) RETURNS text LANGUAGE plpgsql AS $$
+DECLARE detail text;
 BEGIN
     IF strict THEN RETURN encode(hvlic_record(license, true), 'hex'); END IF;
     RETURN encode(hvlic_record(license), 'hex');
 EXCEPTION WHEN invalid_text_representation THEN
-    RETURN 'refused,' || pg_temp.h(SQLERRM);
+    GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+    RETURN 'refused,' || pg_temp.h(detail);
 END $$;
 """
 
@@ -77,13 +83,14 @@ def unhex(value):
     return None if value == "-" else bytes.fromhex(value)
 
 
-def expected_fields(line, database):
+def expected_fields(line, database, text, strict):
     """hvlic()'s columns as hvlic-batch's JSON line gives them: numbers as
     decimal text, a text field given in hexadecimal as its bytes in an
-    SQL_ASCII database and NULL in a UTF-8 one."""
+    SQL_ASCII database and NULL in a UTF-8 one; for a refused text, the
+    library's reason for one text."""
     values = json.loads(line)
     if "error" in values:
-        return ["refused", values["error"].encode()]
+        return ["refused", text_words(text, strict).reason.encode()]
     columns = []
     for name in RECORD_FIELDS:
         value = values[name]
@@ -150,11 +157,13 @@ def test_every_function_as_hvlic_and_hvlic_batch(server, database):
         strict_reason = json.loads(strict_line).get("error")
         assert unhex(error) == (reason.encode() if reason else None), name
         assert unhex(error_strict) == (strict_reason.encode() if strict_reason else None), name
-        assert actual_fields(fields) == expected_fields(line, database), name
-        assert actual_fields(fields_strict) == expected_fields(strict_line, database), name
-        for got, why in ((record, reason), (record_strict, strict_reason)):
+        assert actual_fields(fields) == expected_fields(line, database, text, False), name
+        assert actual_fields(fields_strict) == expected_fields(
+            strict_line, database, text, True
+        ), name
+        for got, why, strict in ((record, reason, False), (record_strict, strict_reason, True)):
             if why:
-                assert actual_fields(got) == ["refused", why.encode()], name
+                assert actual_fields(got) == ["refused", text_words(text, strict).reason.encode()]
             else:
                 assert bytes.fromhex(got) == record_bytes(text), name
         for form, got in zip(FORMS, forms):
@@ -198,7 +207,7 @@ def test_make_writes_the_text_back(server):
         assert base64.b64decode(zero)[:64] == bytes(64), name
 
 
-# (arguments, SQLSTATE, message): a value outside its field's range is
+# (arguments, SQLSTATE, detail): a value outside its field's range is
 # refused with the field's name, in hvlic-make's words.
 MAKE_REFUSALS = [
     ("256, 0, 'S', 0, 0, 0, 0, 'K'", "22003", "category: not a whole number in 0..255"),
@@ -235,13 +244,18 @@ MAKE_REFUSALS = [
 ]
 
 
-@pytest.mark.parametrize("arguments, sqlstate, message", MAKE_REFUSALS)
-def test_make_refuses_a_value_outside_its_field(server, arguments, sqlstate, message):
-    from pg_server import QueryError
+@pytest.mark.parametrize("arguments, sqlstate, detail", MAKE_REFUSALS)
+def test_make_refuses_a_value_outside_its_field(server, arguments, sqlstate, detail):
+    from pg_server import error_fields
 
-    with pytest.raises(QueryError) as refused:
-        server.value(f"SELECT hvlic_make({arguments})", "utf8")
-    assert (refused.value.sqlstate, refused.value.message) == (sqlstate, message)
+    _, _, stderr = server.psql(f"SELECT hvlic_make({arguments})", "utf8", check=False)
+    (error,) = error_fields(stderr)
+    field = detail.split(":")[0]
+    assert (error["sqlstate"], error["message"], error["DETAIL"]) == (
+        sqlstate,
+        f'invalid value for license field "{field}"',
+        detail,
+    )
 
 
 def test_make_takes_the_largest_values(server):
@@ -293,8 +307,9 @@ END $$;""",
 @pytest.mark.parametrize("database", ["utf8", "ascii"])
 def test_the_shared_table_of_reasons(server, database):
     """Every row of tests/verdict_words.tsv that the database's text can
-    hold: hvlic_error gives the row's reason, hvlic() raises 22P02 with it as
-    its message, hvlic_json gives it as the error object."""
+    hold: hvlic_error gives the row's reason, hvlic() raises 22P02 with it,
+    in the words of one text, as its DETAIL, hvlic_json gives it as the error
+    object."""
     from verdict_words import ROWS
 
     rows = [row for row in ROWS if representable(row.text, database)]
@@ -309,7 +324,10 @@ def test_the_shared_table_of_reasons(server, database):
     for row, (error, fields, line) in zip(rows, results):
         if row.reason:
             assert unhex(error) == row.reason.encode(), row.recipe
-            assert actual_fields(fields) == ["refused", row.reason.encode()], row.recipe
+            assert actual_fields(fields) == [
+                "refused",
+                text_words(row.text, row.strict).reason.encode(),
+            ], row.recipe
             assert json.loads(unhex(line)) == {"error": row.reason}, row.recipe
         else:
             assert unhex(error) is None and not fields.startswith("refused"), row.recipe

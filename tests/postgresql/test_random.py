@@ -10,8 +10,8 @@ import random
 
 import pytest
 
-from conftest import batch_lines, literal
-from license_record import license_text
+from conftest import batch_lines
+from library_words import text_words
 
 SEED = int(os.environ.get("HVLIC_TEST_SEED", "20261216"))
 COUNT = 4000
@@ -55,16 +55,19 @@ def random_texts(rng, database):
 
 CHECKS = r"""
 CREATE FUNCTION pg_temp.h(value text) RETURNS text LANGUAGE sql
-    AS $$ SELECT coalesce(encode(convert_to(value, current_setting('server_encoding')), 'hex'), '-') $$;
+    AS $$ SELECT coalesce(encode(convert_to(value, current_setting('server_encoding')), 'hex'),
+                          '-') $$;
 CREATE FUNCTION pg_temp.license(t text, strict boolean) RETURNS text LANGUAGE plpgsql AS $$
-DECLARE l hvlic_license;
+DECLARE l hvlic_license; detail text;
 BEGIN
     l := hvlic(t, strict);
     RETURN concat_ws(',', l.category, l.type, pg_temp.h(l.sn), l.resource_unit, l.available_unit,
-                     l.start_time, l.end_time, pg_temp.h(l.package_key), encode(hvlic_record(t, strict), 'hex'),
-                     pg_temp.h(hvlic_form(t, 0)), pg_temp.h(hvlic_form(t, 1)), pg_temp.h(hvlic_form(t, 2)));
+                     l.start_time, l.end_time, pg_temp.h(l.package_key),
+                     encode(hvlic_record(t, strict), 'hex'), pg_temp.h(hvlic_form(t, 0)),
+                     pg_temp.h(hvlic_form(t, 1)), pg_temp.h(hvlic_form(t, 2)));
 EXCEPTION WHEN invalid_text_representation THEN
-    RETURN 'refused,' || pg_temp.h(SQLERRM) || ',' || pg_temp.h(hvlic_error(t, strict))
+    GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+    RETURN 'refused,' || pg_temp.h(detail) || ',' || pg_temp.h(hvlic_error(t, strict))
            || ',' || (hvlic_error(t) IS NULL OR hvlic_form(t, 0) IS NULL);
 END $$;
 CREATE TEMPORARY TABLE raw (id integer, bytes bytea);
@@ -96,7 +99,8 @@ def test_random_texts_through_every_function(server, database):
             license = row[3 + strict].split(",")
             if line.startswith(b'{"error":"'):
                 reason = line[len(b'{"error":"') : -2].hex()
-                assert license == ["refused", reason, reason, "true"], (SEED, texts[i])
+                detail = text_words(texts[i], strict).reason.encode().hex()
+                assert license == ["refused", detail, reason, "true"], (SEED, texts[i])
             else:
                 assert license[0] != "refused" and len(license) == 12, (SEED, texts[i])
                 # A text field not valid in the database's encoding is NULL,
@@ -110,7 +114,7 @@ def test_random_texts_through_every_function(server, database):
 MAKE = r"""
 CREATE FUNCTION pg_temp.make(c integer, ty integer, sn text, r integer, a integer, s numeric,
                              e numeric, k text, o bytea) RETURNS text LANGUAGE plpgsql AS $$
-DECLARE made text; l hvlic_license;
+DECLARE made text; l hvlic_license; detail text;
 BEGIN
     made := hvlic_make(c, ty, sn, r, a, s, e, k, o);
     l := hvlic(made, true);
@@ -121,7 +125,8 @@ BEGIN
     RETURN 'made';
 EXCEPTION
     WHEN numeric_value_out_of_range OR string_data_right_truncation OR invalid_parameter_value THEN
-        RETURN SQLERRM;
+        GET STACKED DIAGNOSTICS detail = PG_EXCEPTION_DETAIL;
+        RETURN detail;
 END $$;
 """
 

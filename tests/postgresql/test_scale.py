@@ -119,25 +119,62 @@ def readme_example():
     return block[: block.index("```")].strip().splitlines()
 
 
-def test_the_readme_example_uses_its_index(inventory):
+def plan_of(server, query, settings=""):
+    explained = server.value(f"{settings} EXPLAIN (ANALYZE, FORMAT JSON) {query}", "utf8")
+    return json.loads(explained)[0]["Plan"]
+
+
+def scans(plan):
+    found = [plan] if "Scan" in plan.get("Node Type", "") else []
+    for child in plan.get("Plans", []):
+        found += scans(child)
+    return found
+
+
+def test_the_readme_example_gives_the_planner_the_truth(inventory):
+    """The README's index: the planner's estimate of the rows in the
+    README's query's range is within 10 times of the truth, so over a month
+    that most licenses end in it runs on parallel workers where they pay
+    (here, at 100,000 rows, with parallel plans made cheap, as they are
+    against a million), and counts right; a narrow range uses the index.
+    Statistics on hvlic_error likewise set the estimate of the licenses that
+    decode, which without them is a guess of 0.5 %."""
     lines = readme_example()
-    assert lines[0] == "CREATE EXTENSION hvlic;" and len(lines) == 5
+    assert lines[0] == "CREATE EXTENSION hvlic;" and len(lines) == 6
+    setup, query = lines[1:3], "\n".join(lines[3:])
     # The month of most licenses' end instead of this one.
-    query = "\n".join(lines[2:]).replace("now()", "'2027-01-10'::timestamptz")
+    query = query.replace("now()", "'2027-01-10'::timestamptz")
     inventory.psql(
-        "CREATE TABLE customer AS SELECT id, license FROM inventory;\n"
-        + lines[1]
-        + "\nANALYZE customer;",
+        "CREATE TABLE customer AS SELECT id, license FROM inventory;\n" + "\n".join(setup),
         "utf8",
     )
     try:
-        plan = inventory.value("SET enable_seqscan = off; EXPLAIN (COSTS OFF) " + query, "utf8")
-        assert "Index" in plan and "customer_end_time_idx" in plan, plan
+        plan = plan_of(inventory, query, PARALLEL)
+        for scan in scans(plan):
+            actual = scan["Actual Rows"] * scan["Actual Loops"]
+            assert actual / 10 <= scan["Plan Rows"] <= actual * 10, scan
+        assert find_nodes(plan, "Gather") or find_nodes(plan, "Gather Merge"), plan
         counts = {}
         for i in range(1, ROWS + 1):
             if i % CUT_EVERY and 1798761600 <= end_time(i) < 1801440000:
                 counts[f"PKG-{i % 50}"] = counts.get(f"PKG-{i % 50}", 0) + 1
         got = {key: int(count) for key, count in inventory.rows(query, "utf8")}
         assert got == counts and counts
+        narrow = query.replace("'1 month'", "'1 hour'")
+        indexed = inventory.value("EXPLAIN (COSTS OFF) " + narrow, "utf8")
+        assert "customer_end_time_idx" in indexed, indexed
+
+        decoding = "SELECT id FROM customer WHERE hvlic_error(license) IS NULL"
+        truth = ROWS - ROWS // CUT_EVERY
+        guess = scans(plan_of(inventory, decoding))[0]
+        assert guess["Plan Rows"] < truth / 10, "the statistics would make no difference"
+        inventory.psql(
+            "CREATE STATISTICS customer_error ON (hvlic_error(license)) FROM customer;"
+            "ANALYZE customer;",
+            "utf8",
+        )
+        (scan,) = scans(plan_of(inventory, decoding))
+        assert scan["Actual Rows"] == truth
+        assert truth / 10 <= scan["Plan Rows"] <= truth * 10, scan
     finally:
         inventory.psql("DROP TABLE customer;", "utf8")

@@ -39,8 +39,10 @@ SELECT encode(substring(hvlic_record(:'latin') from 67 for 8), 'hex') AS sn_byte
 SELECT hvlic_json(:'latin');
 SELECT hvlic_form(:'latin', 0);
 
--- Refused texts: SQLSTATE 22P02 and hvlic-batch's reason; hvlic_error and
--- hvlic_json never fail.
+-- Refused texts: SQLSTATE 22P02, "invalid license text", the reason for one
+-- text as the detail, the function and the value's first bytes as the
+-- context; hvlic_error and hvlic_json never fail and give hvlic-batch's
+-- reason.
 SELECT hvlic('AA!A');
 SELECT hvlic_record('');
 SELECT hvlic(left(:'example', 120), true);
@@ -53,6 +55,21 @@ SELECT hvlic_error(left(:'example', 120), true), hvlic_json(left(:'example', 120
 -- A blank or invisible character is named after the reason.
 SELECT hvlic_error(:'example' || ' '), hvlic_error(E'\u00a0' || left(:'example', 219));
 SELECT hvlic(E'\t' || left(:'example', 219));
+-- A hint when the text decodes without that character.
+SELECT hvlic_record(:'example' || E'\u200b', true);
+
+-- The bytes of a line as bytea: a NUL and bytes that are not UTF-8 too.
+SELECT hvlic_error('\x41410041'::bytea), hvlic_json('\xfffe'::bytea),
+       hvlic_form(convert_to(:'example', 'UTF8'), 0) = hvlic_form(:'example', 0) AS same_form;
+SELECT hvlic('\x00'::bytea);
+
+-- hvlic_or_null: the license, or NULL for a refused text.
+SELECT hvlic_or_null('AA!A') IS NULL AS refused, (hvlic_or_null(:'example')).sn,
+       hvlic_or_null(left(:'example', 120), true) IS NULL AS strict_refused;
+
+-- hvlic_make's field errors name the field and the function.
+SELECT hvlic_make(256, 0, 'S', 0, 0, 0, 0, 'K');
+SELECT hvlic_make(0, 0, 'S', 0, 0, 0, 0, 'K', '\x00');
 
 -- A text of 1 MB is refused by its length.
 SELECT hvlic_error(repeat('A', 1048576)), hvlic_json(repeat('A', 1048576));

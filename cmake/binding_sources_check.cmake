@@ -1,0 +1,47 @@
+# The bindings reach the library only through its C interface (hvlic.h) and
+# link libhvlic; none compiles a file of the library's own. Checked when the
+# build is configured, over every target of every directory: a target that
+# compiles a file under bindings/ or web/ is a binding, and configuring
+# fails when a binding also compiles a file under source/license/.
+function(hvlic_check_binding_sources)
+    set(directories ${PROJECT_SOURCE_DIR})
+    set(faults "")
+    while(directories)
+        list(POP_FRONT directories directory)
+        get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+        list(APPEND directories ${subdirectories})
+        get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(sources ${target} SOURCES)
+            get_target_property(target_dir ${target} SOURCE_DIR)
+            if(NOT sources)
+                continue()
+            endif()
+            set(binding FALSE)
+            set(library_files "")
+            foreach(source IN LISTS sources)
+                if(source MATCHES "^\\$<")
+                    continue()
+                endif()
+                cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${target_dir} NORMALIZE
+                           OUTPUT_VARIABLE path)
+                cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
+                if(path MATCHES "^(bindings|web)/")
+                    set(binding TRUE)
+                elseif(path MATCHES "^source/license/")
+                    list(APPEND library_files ${path})
+                endif()
+            endforeach()
+            if(binding AND library_files)
+                list(JOIN library_files " " files)
+                string(APPEND faults "\n  ${target}: ${files}")
+            endif()
+        endforeach()
+    endwhile()
+    if(faults)
+        message(FATAL_ERROR "A binding compiles the library's own sources instead of linking "
+                            "libhvlic and calling hvlic.h:${faults}")
+    endif()
+endfunction()
+
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL hvlic_check_binding_sources)
