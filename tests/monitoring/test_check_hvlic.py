@@ -163,8 +163,8 @@ def test_timeout(files):
 
 
 def test_help_and_version():
-    assert run(CHECK, ["-V"]) == (b"check_hvlic (hvlic) 1.1.0\n", b"", 0)
-    assert run(CHECK, ["--version"]) == (b"check_hvlic (hvlic) 1.1.0\n", b"", 0)
+    assert run(CHECK, ["-V"]) == (b"check_hvlic (hvlic) 1.2.0\n", b"", 0)
+    assert run(CHECK, ["--version"]) == (b"check_hvlic (hvlic) 1.2.0\n", b"", 0)
     out, err, status = run(CHECK, ["--help"])
     assert (err, status) == (b"", 0)
     assert (

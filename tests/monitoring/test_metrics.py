@@ -204,7 +204,7 @@ def test_standard_input_and_usage():
         b"hvlic-metrics: option requires an argument: '-o'\n" + try_help,
         2,
     )
-    assert run(METRICS, ["--version"]) == (b"hvlic-metrics (hvlic) 1.1.0\n", b"", 0)
+    assert run(METRICS, ["--version"]) == (b"hvlic-metrics (hvlic) 1.2.0\n", b"", 0)
     out, err, status = run(METRICS, ["--help"])
     assert (err, status) == (b"", 0) and out.startswith(b"Usage: hvlic-metrics [OPTION]...")
 
