@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Assembles hvlic.html: page.html with page.css inline, one inline script
-(the JavaScript layer over the module, hvlic_core.js, then page.js), the
-module's text (as the npm package embeds it) in a script block that is never
+(the layer over the module that the page shares with the npm package, then
+page_core.js and page.js), the module's text in a script block that is never
 run, the sample license, and a Content-Security-Policy that allows exactly
 that inline script and style (by their hashes) and WebAssembly, and nothing
 from anywhere else.
 
-usage: assemble_page.py WEB_DIR CORE_JS MODULE_TEXT OUTPUT
+usage: assemble_page.py WEB_DIR LAYER_JS MODULE_TEXT OUTPUT
 
 The output depends on its inputs alone, byte for byte.
 """
@@ -29,7 +29,13 @@ def source_hash(text):
 
 
 style = (web / "page.css").read_text(encoding="utf-8")
-script = core.read_text(encoding="utf-8") + "\n" + (web / "page.js").read_text(encoding="utf-8")
+script = "\n".join(
+    [
+        core.read_text(encoding="utf-8"),
+        (web / "page_core.js").read_text(encoding="utf-8"),
+        (web / "page.js").read_text(encoding="utf-8"),
+    ]
+)
 sample = (web.parent / "examples/license.txt").read_text(encoding="ascii").strip()
 policy = "; ".join(
     [

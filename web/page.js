@@ -40,7 +40,7 @@
   const utf8 = new TextDecoder();
   const encoder = new TextEncoder();
 
-  let module;   // the calls of the JavaScript layer over the module (hvlicOpen) for this page
+  let module;   // the calls of the JavaScript layer over the module (hvlicOpenPage) for this page
   let walk = 0; // number of the newest walk over the input; older ones stop
   let boxShown = false;  // shown on request although large
   // The input as the module last read it, and what came of it.
@@ -78,7 +78,7 @@
   let input = new Uint8Array(0);  // the input's bytes as the module last read them
 
   async function loadModule() {
-    module = (await hvlicOpen($("module").textContent.trim())).internal;
+    module = await hvlicOpenPage($("module").textContent.trim());
   }
 
   // What the module notes about the bytes of a line held whole: its
@@ -859,7 +859,7 @@
   // line's notes may look at the lines after it, so the last
   // PIECES_MAX - 1 lines of a piece wait for the next.
   async function work(job) {
-    module = (await hvlicOpen(job.moduleText)).internal;
+    module = await hvlicOpenPage(job.moduleText);
     const reader = job.file.stream().getReader();
     if (job.kind !== "lines") {
       const writer = module.writer(job.kind);
