@@ -161,10 +161,3 @@ export function make(fields: MakeFields, opaqueBlock?: Uint8Array): string;
 
 /** The library's version, as hvlic_version() gives it. */
 export const version: string;
-
-/**
- * The calls that hvlic.html makes besides the API above. Not part of the
- * API: they may change in any release.
- * @internal
- */
-export const internal: unknown;
