@@ -62,14 +62,9 @@ function core(bytes) {
   return trimmed(bytes.subarray(begin));
 }
 
-// Whether bytes are all of the license alphabet, as the library tells: the
-// text made a multiple of 4 long with the first character of the alphabet
-// decodes.
+// Whether bytes, shorter than a whole text, are all of the alphabet.
 function inAlphabet(bytes) {
-  if (!bytes.length || bytes.length >= textMax()) return false;
-  const padded = new Uint8Array(Math.ceil(bytes.length / 4) * 4).fill(state.limits.firstCharacter);
-  padded.set(bytes);
-  return decode(padded).verdict === VERDICT.ok;
+  return bytes.length > 0 && bytes.length < textMax() && state.module.ofAlphabet(bytes);
 }
 
 // A text wrapped over consecutive lines from `first` on, as an e-mail

@@ -1,13 +1,13 @@
 // One line as the module reads it: its bytes from the input (or, for a file,
 // as held for the page's rows), the library's verdict, reason and finding,
 // the fields of a decoded line, and what the module notes about it.
-/* global HELD_MAX, VERDICT, state, concatenate */
+/* global HELD_MAX, VERDICT, state, concatenate, hvlicOpenPage */
 /* exported openModule, textMax, lineAt, decode, decodeLine, decodes, lineNotes, sequenceLengths,
    fieldReach, joinedLine */
 
 // The module's calls for the page, from the module's text in the page.
 async function openModule(moduleText) {
-  state.module = (await hvlicOpen(moduleText)).internal;
+  state.module = await hvlicOpenPage(moduleText);
   state.limits = state.module.limits;
 }
 
@@ -49,10 +49,11 @@ function sequenceLengths(bytes) {
   return state.module.sequenceSizes(bytes);
 }
 
-// How far a text of `length` characters reaches into each field, in record
-// order: "whole", "cut" (it ends inside the field) or "missing".
-function fieldReach(length) {
-  return state.module.reach(length);
+// How far a text of the alphabet, shorter than a whole one, reaches into
+// each field, in record order: "whole", "cut" (it ends inside the field) or
+// "missing".
+function fieldReach(bytes) {
+  return state.module.reach(bytes);
 }
 
 // The text wrapped over lines [first, last], its pieces' cores joined, as

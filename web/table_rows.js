@@ -7,6 +7,8 @@
    reachOf */
 /* exported row */
 
+const LONG_VALUE = 24; // characters of a value shown on one line whatever the width
+
 // How far seconds since 1970 lie from this computer's clock, in words.
 function fromNow(seconds) {
   const ms = Number(seconds) * 1000 - Date.now();
@@ -22,8 +24,9 @@ function valueCell(label, content, copyText) {
   td.dataset.label = label;
   const value = element("span", "field");
   value.append(content);
-  // Longer than any plain value: escapes of bytes, which may break between them.
-  if (value.textContent.length > 43) value.classList.add("long");
+  // A text far longer than the usual sn or package_key (escapes of bytes, a
+  // full field) may break where it must, so that every column still fits.
+  if (value.textContent.length > LONG_VALUE) value.classList.add("long");
   td.append(value);
   td.copyText = copyText;
   return td;
