@@ -3,7 +3,7 @@
 // in, around it or inside), and the texts wrapped over lines, found as the
 // lines are classified for the filter.
 /* global HELD_MAX, PIECES_MAX, REFUSED, NOTED, VERDICT, FIELD_NAMES, state, plural, counted,
-   concatenate, textMax, lineAt, decode, decodeLine, decodes, lineNotes, fieldReach */
+   concatenate, textMax, lineAt, decodeLine, decodes, lineNotes, fieldReach */
 /* exported trimmed, core, pieceOf, hints, classifyLines, reachOf, inAlphabet, characterWords */
 
 const AROUND = new Set([0x20, 0x09, 0x0b, 0x0c, 0x0d, 0x22, 0x27, 0x60]);

@@ -10,6 +10,8 @@
 //   ofAlphabet(bytes)       whether bytes are all of the alphabet
 //   sequenceSizes(held), limits, version
 // All of it works in a Worker.
+/* global hvlicInstantiate, hvlicMemory, hvlicWalks, hvlicOptions, hvlicChunkReader, hvlicFlag */
+/* exported hvlicOpenPage */
 async function hvlicOpenPage(moduleText) {
   return hvlicPage(await hvlicInstantiate(moduleText));
 }

@@ -1,7 +1,7 @@
 // The table as a view of the run's lines: the filter, the page of rows shown
 // (read from the file for a file), the pager, the selected row, the counts
 // and "next problem".
-/* global PAGE_SIZE, SLICE_MS, HELD_MAX, REFUSED, NOTED, $, ui, state, element, counted,
+/* global PAGE_SIZE, SLICE_MS, HELD_MAX, REFUSED, NOTED, $, ui, state, counted,
    yieldToBrowser, isReady, row, pieceOf, showForm, offer */
 /* exported viewLength, lineAtPosition, showPage, select, selectStep, setFilter, showCounts,
    nextProblem, selectedRow */
