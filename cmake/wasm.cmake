@@ -41,17 +41,18 @@ target_compile_options(hvlic_wasm PRIVATE ${HVLIC_WASM_FLAGS})
 # hvlic_add_wasm_module(NAME SOURCES file... EXPORTS name...): NAME.wasm, a
 # library of the exported calls without a main, over libhvlic.a; the script
 # owns the memory above __heap_base. Its calls are marked MODULE_EXPORT
-# (bindings/js/module/module_export.h). Stripped of names and of every custom
+# (bindings/js/module/module_export.h). Every module has module_layout(),
+# the C interface's constants and layouts, which the script reads. Stripped of names and of every custom
 # section.
 function(hvlic_add_wasm_module name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;EXPORTS")
-    add_executable(${name} ${arg_SOURCES})
+    add_executable(${name} ${arg_SOURCES} ${PROJECT_SOURCE_DIR}/bindings/js/module/layout.cpp)
     set_target_properties(${name} PROPERTIES SUFFIX .wasm)
     target_link_libraries(${name} PRIVATE hvlic_wasm hvlic_warnings)
     # MODULE_EXPORT(name), for every module's calls.
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bindings/js/module)
     target_compile_options(${name} PRIVATE ${HVLIC_WASM_FLAGS})
-    set(exports ${arg_EXPORTS} __heap_base)
+    set(exports ${arg_EXPORTS} module_layout __heap_base)
     list(TRANSFORM exports PREPEND "LINKER:--export=")
     target_link_options(${name} PRIVATE
         -O2 -flto -mbulk-memory -nostartfiles LINKER:--no-entry LINKER:--gc-sections

@@ -1,44 +1,122 @@
 // One license text: decode, the License it gives and the LicenseError of a
 // text that does not decode.
-function hvlicLicenses(memory) {
-  const m = memory.m;
-  const TEXT_MAX = 220;           // HVLIC_TEXT_MAX
-  const FORM_MAX = 512;           // HVLIC_FORM_MAX
-  const STRICT = 1;               // HVLIC_STRICT
+
+// A license text that does not decode: the library's reason as the message,
+// the verdict's name and, for "OUTSIDE_ALPHABET", the refused character's
+// index in the string or bytes given.
+class LicenseError extends Error {
+  constructor(message, verdict, position) {
+    super(message);
+    this.name = "LicenseError";
+    this.verdict = verdict;
+    this.position = position;
+  }
+}
+
+// What JSON.stringify writes for a license: the fields, the times as decimal
+// strings (a JSON number cannot hold every 64-bit value), a text field that
+// is not UTF-8 as {"hex": "..."}, as hvlic-batch writes it, and the opaque
+// block in hex, so that make() takes it back. An own property of every
+// License, so that a spread copy keeps it.
+function hvlicLicenseJSON() {
+  const hex = (bytes) => Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+  const text = (value) => (typeof value === "string" ? value : { hex: hex(value) });
+  const json = {
+    category: this.category, type: this.type, sn: text(this.sn),
+    resource_unit: this.resource_unit, available_unit: this.available_unit,
+    start_time: String(this.start_time), end_time: String(this.end_time),
+    package_key: text(this.package_key),
+  };
+  if (this.opaqueBlock !== undefined) json.opaqueBlock = hex(this.opaqueBlock);
+  return json;
+}
+
+function hvlicLicenses(memory, walks) {
+  const { m, layout } = memory;
+  const TEXT_MAX = layout.TEXT_MAX;
   const VERDICTS = ["OK", "EMPTY", "TOO_LONG", "NOT_GROUPS", "OUTSIDE_ALPHABET",
-                    "INVALID_ARGUMENT", "SHORT"];
-  // Offsets in license_values (module/license_calls.cpp).
-  const VALUES = { reason: 115, record: 307 };
+                    "INVALID_ARGUMENT", "SHORT"];  // hvlic_verdict's names
+  // A text longer than this is refused as too long without being held: its
+  // reason is found by the walk, fed in pieces of PIECE bytes.
+  const HELD_MAX = 1 << 16;
+  const PIECE = 1 << 16;
+  const at = {
+    record: memory.take(layout.RECORD_SIZE),
+    fields: memory.take(layout["fields.size"]),
+    position: memory.take(8),
+    reason: memory.take(layout.REASON_MAX),
+    form: memory.take(layout.FORM_MAX),
+    text: memory.take(HELD_MAX),
+  };
   const encoder = new TextEncoder();
-  // Node's Buffer makes a short string of bytes in half the time that the
-  // standard ways take.
+  const strictUtf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+  const formText = new TextDecoder("utf-8", { ignoreBOM: true });
+  // Node's Buffer makes a short string of ASCII bytes in half the time that
+  // the standard ways take.
   const NodeBuffer = typeof Buffer === "function" && typeof Buffer.from === "function"
     ? Buffer : null;
-  const at = {
-    values: memory.take(m.license_values_size()),
-    form: memory.take(FORM_MAX),
-    text: memory.take(4 * TEXT_MAX),  // a text of up to TEXT_MAX UTF-16 units, as UTF-8
-  };
 
-  // Places a text's bytes, a string's as its UTF-8 (as hvlic-batch reads
-  // the same text from a file), and returns [place, length].
-  function placeText(text, name) {
-    if (typeof text === "string") {
-      if (text.length <= TEXT_MAX) {
-        const room = memory.bytes.subarray(at.text, at.text + 4 * TEXT_MAX);
-        return [at.text, encoder.encodeInto(text, room).written];
-      }
-      const room = 3 * text.length;
-      const p = memory.scratch(room);
-      return [p, encoder.encodeInto(text, memory.bytes.subarray(p, p + room)).written];
+  // A string's characters as the library judges them, one byte each: its
+  // own for ASCII, 0x80 (outside the alphabet, never a blank) for any other
+  // UTF-16 unit. So a string is judged by its characters: its length in
+  // characters, a refused character at its index in the string.
+  function putString(text, place) {
+    const room = memory.bytes.subarray(place, place + text.length);
+    if (encoder.encodeInto(text, room).written === text.length) return;
+    for (let k = 0; k < text.length; k++) {
+      const unit = text.charCodeAt(k);
+      room[k] = unit < 0x80 ? unit : 0x80;
     }
-    if (hvlicIsBytes(text)) return [memory.place(text), text.length];
-    throw new TypeError(`hvlic.${name}: the license text must be a string or a Uint8Array`);
   }
 
-  // A text field: a string when its bytes are UTF-8 (as hvlic-batch tells
-  // text from bytes), else the bytes themselves.
-  const strictUtf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+  // The library's judgement of text[0, length) placed at `place`.
+  function check(place, length, flags) {
+    return m.hvlic_check(place, length, flags, at.record, at.position, at.reason,
+                         layout.REASON_MAX);
+  }
+
+  function refused(verdict, position, reason) {
+    const name = VERDICTS[verdict];
+    return new LicenseError(reason, name, name === "OUTSIDE_ALPHABET" ? position : null);
+  }
+
+  // A text too long to be a license, fed to the walk as one line: the walk
+  // refuses it in its own memory, whatever its length. Its LF bytes are
+  // given as 0x80, so that they do not end the line.
+  function refuseLong(text, length, flags) {
+    const walk = walks.open(walks.ITEMS, flags & layout.STRICT);
+    const piece = new Uint8Array(PIECE);
+    let item = null;
+    const keep = (place) => {
+      item = { verdict: memory.i32[(place + layout["item.verdict"]) >> 2],
+               position: memory.u32[(place + layout["item.position"]) >> 2],
+               reason: memory.cString(place + layout["item.reason"]) };
+    };
+    try {
+      for (let from = 0; from < length; from += PIECE) {
+        const size = Math.min(PIECE, length - from);
+        const part = piece.subarray(0, size);
+        if (typeof text === "string") {
+          const chunk = text.slice(from, from + size);
+          if (encoder.encodeInto(chunk, part).written !== size) {
+            for (let k = 0; k < size; k++) {
+              const unit = chunk.charCodeAt(k);
+              part[k] = unit < 0x80 ? unit : 0x80;
+            }
+          }
+        } else {
+          part.set(text.subarray(from, from + size));
+        }
+        for (let lf = part.indexOf(0x0a); lf >= 0; lf = part.indexOf(0x0a, lf + 1)) part[lf] = 0x80;
+        walk.push(part, keep);
+      }
+      walk.end(keep);
+    } finally {
+      walk.close();
+    }
+    return refused(item.verdict, item.position, item.reason);
+  }
+
   function textValue(p, length) {
     const held = memory.bytes.subarray(p, p + length);
     let ascii = true;
@@ -54,92 +132,70 @@ function hvlicLicenses(memory) {
     }
   }
 
-  class LicenseError extends Error {
-    constructor(message, verdict, position) {
-      super(message);
-      this.name = "LicenseError";
-      this.verdict = verdict;
-      this.position = position;
-    }
-  }
-
-  // JSON of a text field: a string, or for bytes that are not UTF-8 the
-  // object hvlic-batch writes for them, {"hex": "..."}.
-  function jsonText(value) {
-    if (typeof value === "string") return value;
-    return { hex: Array.from(value, (b) => b.toString(16).padStart(2, "0")).join("") };
-  }
-
-  // A decoded license: the eight fields as own properties, the opaque block
-  // and hvlic's output in each form.
+  // A decoded license: the eight fields, the opaque block and toJSON as own
+  // properties (a spread copy keeps all that make() needs), hvlic's output
+  // in each form from the record it holds.
   class License {
-    #text;
-    constructor(text, category, type, sn, resourceUnit, availableUnit, startTime,
-                endTime, packageKey) {
-      this.#text = text;
-      this.category = category;
-      this.type = type;
-      this.sn = sn;
-      this.resource_unit = resourceUnit;
-      this.available_unit = availableUnit;
-      this.start_time = startTime;
-      this.end_time = endTime;
-      this.package_key = packageKey;
+    #record;
+    constructor(record) {
+      this.#record = record;
+      const f = at.fields;
+      memory.bytes.set(record, at.record);
+      m.hvlic_read_fields(at.record, f);
+      const { bytes, i32, u64 } = memory;
+      const text = (name) => {
+        const p = f + layout[`fields.${name}`];
+        return textValue(p, bytes.indexOf(0, p) - p);
+      };
+      this.category = bytes[f + layout["fields.category"]];
+      this.type = bytes[f + layout["fields.type"]];
+      this.sn = text("sn");
+      this.resource_unit = i32[(f + layout["fields.resource_unit"]) >> 2];
+      this.available_unit = i32[(f + layout["fields.available_unit"]) >> 2];
+      this.start_time = u64[(f + layout["fields.start_time"]) >> 3];
+      this.end_time = u64[(f + layout["fields.end_time"]) >> 3];
+      this.package_key = text("package_key");
+      this.opaqueBlock = record.slice(0, layout.OPAQUE_BLOCK_SIZE);
+      this.toJSON = hvlicLicenseJSON;
     }
 
-    // The record again from the text, in license_values.
-    #record() {
-      const [p, length] = placeText(this.#text, "format");
-      m.license_decode(p, length, 0, at.values);
-      return at.values + VALUES.record;
-    }
-
-    // The record's 64-byte opaque block, a new copy each time.
-    get opaqueBlock() {
-      const record = this.#record();
-      return memory.bytes.slice(record, record + 64);
-    }
-
-    // hvlic's output for form 0 (plain), 1 (XML) or 2 (JSON), byte for byte;
-    // empty for any other form, as hvlic prints nothing then.
-    format(form) {
-      if (typeof form !== "number") throw new TypeError("hvlic: form must be a number (0, 1 or 2)");
-      if (!Number.isInteger(form)) throw new RangeError("hvlic: form must be an integer (0, 1 or 2)");
-      const size = m.hvlic_format(this.#record(), form | 0, at.form, FORM_MAX);
+    // What `hvlic TEXT form` prints, byte for byte.
+    formatBytes(form) {
+      if (typeof form !== "number") {
+        throw new TypeError(`hvlic: form must be a number, 0, 1 or 2, not ${typeof form}`);
+      }
+      if (form !== 0 && form !== 1 && form !== 2) {
+        throw new RangeError(`hvlic: form must be 0 (plain), 1 (XML) or 2 (JSON), not ${form}`);
+      }
+      memory.bytes.set(this.#record, at.record);
+      const size = m.hvlic_format(at.record, form, at.form, layout.FORM_MAX);
       return memory.bytes.slice(at.form, at.form + size);
     }
 
-    // The fields for JSON.stringify: the times as decimal strings (a JSON
-    // number cannot hold every 64-bit value), a text field that is not UTF-8
-    // as {"hex": "..."}, as hvlic-batch writes it.
-    toJSON() {
-      return {
-        category: this.category, type: this.type, sn: jsonText(this.sn),
-        resource_unit: this.resource_unit, available_unit: this.available_unit,
-        start_time: String(this.start_time), end_time: String(this.end_time),
-        package_key: jsonText(this.package_key),
-      };
+    // The same as a string (a text field that is not UTF-8 shows U+FFFD).
+    format(form) {
+      return formText.decode(this.formatBytes(form));
     }
   }
 
   function decode(text, options) {
     const strict = hvlicFlag(hvlicOptions(options, "decode"), "strict", "decode", false);
-    const [p, length] = placeText(text, "decode");
-    const v = at.values;
-    if (m.license_decode(p, length, strict ? STRICT : 0, v) !== 0) {
-      const u32 = memory.u32;
-      const verdict = VERDICTS[u32[v >> 2]];
-      // Every character before the first outside the alphabet is ASCII, so
-      // its index in the string is the same as in the bytes.
-      throw new LicenseError(memory.cString(v + VALUES.reason), verdict,
-                             verdict === "OUTSIDE_ALPHABET" ? u32[(v + 4) >> 2] : null);
+    const flags = strict ? layout.STRICT : 0;
+    const bytes = typeof text === "string" ? null : hvlicBytesOf(text);
+    if (bytes === null && typeof text !== "string") {
+      throw new TypeError(`hvlic.decode: the license text must be ${HVLIC_INPUT_KINDS}, not ` +
+                          (text === null ? "null" : typeof text));
     }
-    const { bytes, i32, u64 } = memory;
-    return new License(typeof text === "string" ? text : new Uint8Array(text),
-      bytes[v + 32], bytes[v + 33], textValue(v + 38, bytes[v + 34]),
-      i32[(v + 8) >> 2], i32[(v + 12) >> 2], u64[(v + 16) >> 3], u64[(v + 24) >> 3],
-      textValue(v + 71, bytes[v + 35]));
+    const length = bytes === null ? text.length : bytes.length;
+    if (length > HELD_MAX) throw refuseLong(bytes ?? text, length, flags);
+    if (bytes === null) putString(text, at.text);
+    else memory.bytes.set(bytes, at.text);
+    const verdict = check(at.text, length, flags);
+    if (verdict !== layout.OK) {
+      throw refused(verdict, memory.u32[at.position >> 2], memory.cString(at.reason));
+    }
+    return new License(memory.bytes.slice(at.record, at.record + layout.RECORD_SIZE));
   }
 
-  return { decode, LicenseError };
+  return { decode, TEXT_MAX };
 }

@@ -2,6 +2,8 @@
 // __heap_base (buffers of fixed size, walks' states), then the scratch area,
 // used within one call and grown as needed. The views follow the memory
 // when it grows, so read them from here each time, never keep one.
+// `layout` holds the C interface's constants, sizes and offsets as the
+// module gives them (module_layout): layout.TEXT_MAX, layout["fields.sn"].
 function hvlicMemory(m) {
   let bytes, i32, u32, u64, f64;
   function views() {
@@ -44,8 +46,14 @@ function hvlicMemory(m) {
     return utf8.decode(bytes.subarray(p, end));
   }
   reserve(next);
+  const layout = {};
+  for (const line of cString(m.module_layout()).split("\n")) {
+    const [name, value] = line.split("=");
+    if (value !== undefined) layout[name] = Number(value);
+  }
   return {
     m,
+    layout,
     get bytes() { return bytes; },
     get i32() { return i32; },
     get u32() { return u32; },

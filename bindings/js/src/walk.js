@@ -8,15 +8,13 @@
 // in the module's memory (valid until the next call into the module); end
 // ends the input. After end() the walk is spent.
 function hvlicWalks(memory) {
-  const m = memory.m;
-  const STRICT = 1;                     // HVLIC_STRICT
-  const HEADER = 2;                     // HVLIC_WALK_HEADER
+  const { m, layout } = memory;
   const INPUT_ROOM = 1 << 18;           // bytes of input handed to the walk at a time
   const OUTPUT_ROOM = 1 << 19;          // bytes of output the walk writes at a time
   const size = m.hvlic_walk_size();
   const output = memory.take(OUTPUT_ROOM);
   const written = memory.take(16);
-  const counts = memory.take(16);       // hvlic_walk_totals
+  const counts = memory.take(layout["totals.size"]);
 
   // States of walks no longer used, for the next walk to take. A walk that
   // is dropped without an end returns its state when it is collected.
@@ -65,7 +63,8 @@ function hvlicWalks(memory) {
       counts() {
         m.hvlic_walk_counts(state, counts);
         const u64 = memory.u64;
-        return { lines: Number(u64[counts >> 3]), refused: Number(u64[(counts >> 3) + 1]) };
+        return { lines: Number(u64[(counts + layout["totals.lines"]) >> 3]),
+                 refused: Number(u64[(counts + layout["totals.refused"]) >> 3]) };
       },
     };
     dropped?.register(walk, state, handle);
@@ -74,12 +73,13 @@ function hvlicWalks(memory) {
 
   // The walk's flags from a call's options: strict, and for CSV header.
   function flags(options, name, csv) {
-    let value = hvlicFlag(options, "strict", name, false) ? STRICT : 0;
-    if (csv && hvlicFlag(options, "header", name, true)) value |= HEADER;
+    let value = hvlicFlag(options, "strict", name, false) ? layout.STRICT : 0;
+    if (csv && hvlicFlag(options, "header", name, true)) value |= layout.WALK_HEADER;
     return value;
   }
 
-  return { open, flags, JSONL: 0, CSV: 1, ITEMS: 2, STRICT };  // HVLIC_WALK_*
+  return { open, flags, JSONL: layout.WALK_JSONL, CSV: layout.WALK_CSV, ITEMS: layout.WALK_ITEMS,
+           STRICT: layout.STRICT };
 }
 
 // A stream's chunks as bytes: bytes as they are, a string as its UTF-8. A
