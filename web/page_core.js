@@ -25,20 +25,21 @@ function hvlicPage(m) {
   const NUMBER_NAMES = ["category", "type", "resource_unit", "available_unit", "start_time",
                         "end_time"];
   const REACH = ["whole", "cut", "missing"];
-  // The library's sizes and page_line's layout, as the module gives them.
+  // page_line's layout and the finding's and walk's constants, as the page's
+  // module gives them; the library's own in memory.layout.
   const layout = memory.take(4 * 32);
-  const names = ["textMax", "formMax", "strict", "lineSize", "verdict", "position",
-                 "problemLength", "snLength", "packageKeyLength", "codePoint", "column",
-                 "findingFlags", "sn", "packageKey", "numbers", "record", "problem",
-                 "decodesWithout", "entries"];
+  const names = ["lineSize", "verdict", "position", "problemLength", "snLength",
+                 "packageKeyLength", "codePoint", "column", "findingFlags", "sn", "packageKey",
+                 "numbers", "record", "problem", "decodesWithout", "entries"];
   const given = m.page_layout(layout);
   if (given !== names.length) throw new Error("hvlic: the page's module does not match its script");
   const LINE = Object.fromEntries(names.map((name, k) => [name, memory.u32[(layout >> 2) + k]]));
-  const limits = { textMax: LINE.textMax, zeroCharacter: m.page_zero_character() };
+  const { TEXT_MAX, FORM_MAX, STRICT } = memory.layout;
+  const limits = { textMax: TEXT_MAX, zeroCharacter: m.page_zero_character() };
   const itemSize = m.walk_item_size();
   const at = {
     line: memory.take(LINE.lineSize),
-    form: memory.take(LINE.formMax),
+    form: memory.take(FORM_MAX),
     lines: memory.take(Math.ceil(OUTPUT_ROOM / itemSize) * 16),  // walk_line
     reach: memory.take(8),
   };
@@ -155,7 +156,7 @@ function hvlicPage(m) {
   function line(held, length = held.length, options) {
     const strict = hvlicFlag(hvlicOptions(options, "line"), "strict", "line", false);
     const whole = held.subarray(0, Math.min(held.length, length));
-    m.page_decode_line(memory.place(whole), whole.length, strict ? LINE.strict : 0, at.line);
+    m.page_decode_line(memory.place(whole), whole.length, strict ? STRICT : 0, at.line);
     const p = at.line;
     const { bytes, u32 } = memory;
     const word = (offset) => u32[(p + offset) >> 2];
@@ -178,7 +179,7 @@ function hvlicPage(m) {
         n += result.numbers[name].length + 1;
       }
       result.forms = [0, 1, 2].map((form) => {
-        const size = m.hvlic_format(p + LINE.record, form, at.form, LINE.formMax);
+        const size = m.hvlic_format(p + LINE.record, form, at.form, FORM_MAX);
         return memory.bytes.slice(at.form, at.form + size);
       });
     }

@@ -1,7 +1,7 @@
 // The page's part of the WebAssembly module, through the library's C
 // interface alone: one line's reading for the table (the library's verdict,
 // reason and finding, the fields as text, the record for hvlic_format), how
-// far a short text reaches into the fields, and the library's sizes.
+// far a short text reaches into the fields, and page_line's layout.
 //
 // Nothing here allocates: the script lays out every buffer in the module's
 // memory above __heap_base and passes their addresses in.
@@ -76,17 +76,14 @@ field_reach reach_of_text(const char* reached, std::size_t width, const char* va
 
 extern "C" {
 
-// The sizes and offsets that the script needs, in this order: HVLIC_TEXT_MAX,
-// HVLIC_FORM_MAX, HVLIC_STRICT, then page_line's size and the offsets of
-// verdict, position, problem_length, sn_length, package_key_length,
-// finding.code_point, finding.column, finding.flags, sn, package_key,
-// numbers, record and problem, then HVLIC_FINDING_DECODES_WITHOUT and
-// HVLIC_WALK_ENTRIES. Returns how many it wrote.
+// What the script needs besides module_layout's constants, in this order:
+// page_line's size and the offsets of verdict, position, problem_length,
+// sn_length, package_key_length, finding.code_point, finding.column,
+// finding.flags, sn, package_key, numbers, record and problem, then
+// HVLIC_FINDING_DECODES_WITHOUT and HVLIC_WALK_ENTRIES. Returns how many it
+// wrote.
 MODULE_EXPORT(page_layout) std::size_t page_layout(std::uint32_t* out) {
     const std::size_t values[] = {
-        HVLIC_TEXT_MAX,
-        HVLIC_FORM_MAX,
-        HVLIC_STRICT,
         sizeof(page_line),
         offsetof(page_line, verdict),
         offsetof(page_line, position),
