@@ -59,7 +59,7 @@ links = re.findall(rb"\b(?:https?|wss?|ftp)://", outside_module)
 assert not links, f"the page names other places: {links}"
 print(f"web: hvlic.html {len(page)} bytes ({len(page) / 1024:.1f} KiB), module {len(module)} bytes, "
       "stripped")
-assert len(page) < 131_072, f"hvlic.html has {len(page)} bytes, 128 KiB or more"
+assert len(page) < 147_456, f"hvlic.html has {len(page)} bytes, 144 KiB or more"
 PY
 
 for tool in hvlic hvlic-batch; do

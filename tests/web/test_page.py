@@ -929,6 +929,11 @@ def big_file(driver, page):
             f"chromium: big file: the status line says {done[2]!r}",
         )
         check(moved >= 3, f"chromium: big file: the progress took {moved} values")
+        pager = driver.execute_script("return document.getElementById('page-range').textContent")
+        check(
+            pager == "lines 1\u2013100 of 1,000,000",
+            f"chromium: big file: the pager says {pager!r}",
+        )
         long_tasks = driver.execute_script("return longTasks")
         check(
             all(t <= 200 for t in long_tasks), f"chromium: big file: long tasks of {long_tasks} ms"
