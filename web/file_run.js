@@ -2,7 +2,8 @@
 // worker, which sends a few bytes a line (offset, length, flags) and the
 // texts wrapped over lines; the page keeps those and reads a page of rows
 // from the file when it shows them.
-/* global HEAD_MAX, SHOWN_MAX, $, ui, state, ownScript, room, beginRun, showProgress, finish,
+/* global HEAD_MAX, SHOWN_MAX, REFUSED, $, ui, state, ownScript, room, beginRun, showProgress,
+   finish,
    fitBox */
 /* exported readFile, startWorker */
 
@@ -29,7 +30,7 @@ function readFile(file, source = { name: file.name }) {
     source: { ...source, file }, inputLength: file.size, lines: 0, held: null,
     offsets: new Float64Array(0), lengths: new Uint32Array(0), flags: new Uint8Array(0),
     pieces: null, runs: new Uint32Array(0), runCount: 0, jsonl: new Uint8Array(0),
-    csv: new Uint8Array(0), more: false, read: 0,
+    csv: new Uint8Array(0), more: false, read: 0, tally: { refused: 0, notes: 0 },
   });
   const mine = beginRun();
   let read = 0;
@@ -56,13 +57,21 @@ function readFile(file, source = { name: file.name }) {
     }
     const n = data.lengths.length;
     const used = state.lines;
-    state.offsets = room(state.offsets, used, n);
-    state.lengths = room(state.lengths, used, n);
-    state.flags = room(state.flags, used, n);
+    // Room for as many lines as the file holds at the rate of the first
+    // piece, so that the arrays are rarely copied to grow.
+    const wanted = used === 0 && data.read > 0 ? Math.ceil(n / data.read * file.size * 1.05) : n;
+    state.offsets = room(state.offsets, used, Math.max(n, wanted));
+    state.lengths = room(state.lengths, used, Math.max(n, wanted));
+    state.flags = room(state.flags, used, Math.max(n, wanted));
     state.offsets.set(data.offsets, used);
     state.lengths.set(data.lengths, used);
     state.flags.set(data.flags, used);
     state.lines += n;
+    // Counted as they come, not all at the end.
+    for (const flag of data.flags) {
+      state.tally.refused += flag & REFUSED;
+      state.tally.notes += flag >> 1;
+    }
     state.runs = room(state.runs, 2 * state.runCount, 2 * data.runs.length);
     for (const [first, last] of data.runs) {
       state.runs[2 * state.runCount] = first;

@@ -171,8 +171,8 @@ function hints(i, line, notes) {
     const trim = trimmed(line.bytes);
     if (!notes.decodesWithout && trim.length !== line.bytes.length && trim.length > 0 &&
         decodes(trim)) {
-      found.push(["around",
-                  "Without the spaces, quotes or invisible characters around it, this line decodes."]);
+      found.push(["around", "Without the spaces, quotes or invisible characters around it, " +
+                  "this line decodes."]);
     }
     let unpadded = trim.length;
     while (unpadded > 0 && trim[unpadded - 1] === 0x3d) unpadded--;

@@ -32,7 +32,7 @@ function formLine() {
 
 function showForm() {
   const any = state.lines > 0 && state.selected < state.lines;
-  ui.selectedLine.textContent = any ? String(state.selected + 1) : "";
+  ui.selectedLine.textContent = any ? counted(state.selected + 1) : "";
   $("form-line").hidden = !any;
   $("form-no-line").hidden = any;
   state.shownForm = new Uint8Array(0);

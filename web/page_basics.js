@@ -69,6 +69,7 @@ const state = {
   pageStart: 0, // position in the view of the page's first row
   pageLoads: 0, // the newest page of rows read from a file
   flags: new Uint8Array(0), // per line: REFUSED, NOTED
+  tally: null, // a file's { refused, notes }, counted as its lines come
   // Texts wrapped over lines: their first and last lines, in order, two
   // numbers a text (runCount of them); while lines are classified, a Map
   // (pieces) of line -> [first, last] instead.

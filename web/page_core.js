@@ -58,7 +58,8 @@ function hvlicPage(m) {
   // or invisible character, HINT_DECODES_WITHOUT (2) and without it the text
   // decodes. line() gives a line's reason in words.
   function lines(options) {
-    const walk = walks.open(LINE.entries, walks.flags(hvlicOptions(options, "lines"), "lines", false));
+    const flags = walks.flags(hvlicOptions(options, "lines"), "lines", false);
+    const walk = walks.open(LINE.entries, flags);
     const reader = hvlicChunkReader("lines");
     const found = () => {
       let count = 0;
@@ -66,7 +67,8 @@ function hvlicPage(m) {
       const collect = (place, length) => {
         const items = length / itemSize;
         m.walk_lines_of_items(place, items, at.lines);
-        const part = { count: items, offset: new Float64Array(items), length: new Uint32Array(items),
+        const part = { count: items, offset: new Float64Array(items),
+                       length: new Uint32Array(items),
                        verdict: new Uint8Array(items), hints: new Uint8Array(items) };
         const { bytes, u32, f64 } = memory;
         for (let k = 0, p = at.lines; k < items; k++, p += 16) {
@@ -196,7 +198,8 @@ function hvlicPage(m) {
   // The UTF-8 sequence sizes that may begin with a byte; the browser's
   // decoder, which refuses what is not well-formed, says whether one does.
   const strictUtf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
-  const leadSize = (b) => (b < 0x80 ? 1 : b < 0xc2 ? 0 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : b < 0xf5 ? 4 : 0);
+  const leadSize = (b) =>
+    (b < 0x80 ? 1 : b < 0xc2 ? 0 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : b < 0xf5 ? 4 : 0);
   function sequenceSize(held, at) {
     const size = leadSize(held[at]);
     if (size <= 1) return size;
@@ -255,7 +258,8 @@ function hvlicPage(m) {
     for (let at = 0; at < bytes.length;) {
       const size = sequenceSize(bytes, at);
       const step = size || 1;
-      const codePoint = size ? memory.utf8.decode(bytes.subarray(at, at + size)).codePointAt(0) : -1;
+      const codePoint = size
+        ? memory.utf8.decode(bytes.subarray(at, at + size)).codePointAt(0) : -1;
       const name = size ? characterName(codePoint) : null;
       if (name) found.push({ at, step, codePoint, name });
       else others.push(bytes.subarray(at, at + step));

@@ -2,7 +2,7 @@
 // that the page showed of the run before goes at once, and the controls that
 // would act on it are disabled, saying why; while it reads, its progress;
 // when it ends, its counts, rows, outputs and status line.
-/* global $, ui, state, counted, plural, bytesWords, showCounts, setFilter, select, offer,
+/* global REFUSED, $, ui, state, counted, plural, bytesWords, showCounts, setFilter, select, offer,
    shown */
 /* exported beginRun, showProgress, finish */
 
@@ -31,7 +31,8 @@ function beginRun() {
   for (const said of document.querySelectorAll(".copied")) said.textContent = "";
   offer("form-note", WAIT);
   offer("batch-note", WAIT);
-  offer("lines-note", "The filters and \u201cNext problem\u201d wait until the input has been read.");
+  offer("lines-note",
+        "The filters and \u201cNext problem\u201d wait until the input has been read.");
   return run;
 }
 
@@ -45,13 +46,16 @@ function showProgress(read, total, lines) {
   ui.status.textContent = `${what}\u2026 ${plural(lines, "line")} so far`;
 }
 
+// The counts of the run: refused lines and lines with notes (as a file's
+// run tallied them, or counted here), and the pieces of wrapped texts.
 function count() {
-  let refused = 0;
-  let notes = 0;
   const { flags } = state;
-  for (let i = 0; i < flags.length; i++) {
-    refused += flags[i] & 1;
-    notes += flags[i] >> 1;
+  let { refused, notes } = state.tally ?? { refused: 0, notes: 0 };
+  if (!state.tally) {
+    for (let i = 0; i < flags.length; i++) {
+      refused += flags[i] & REFUSED;
+      notes += flags[i] >> 1;
+    }
   }
   let pieces = 0;
   let refusedPieces = 0;
@@ -59,7 +63,7 @@ function count() {
   for (let r = 0; r < state.runCount; r++) {
     for (let k = state.runs[2 * r]; k <= state.runs[2 * r + 1] && k < flags.length; k++) {
       pieces++;
-      refusedPieces += flags[k] & 1;
+      refusedPieces += flags[k] & REFUSED;
     }
   }
   state.counts = { refused, notes, pieces, texts: state.runCount, refusedPieces };

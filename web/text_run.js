@@ -75,7 +75,7 @@ async function runText() {
   }
   Object.assign(state, {
     inputLength: length, lines, offsets, lengths, flags, held: null, pieces: new Map(),
-    runs: new Uint32Array(0), runCount: 0,
+    tally: null, runs: new Uint32Array(0), runCount: 0,
     jsonl: concatenate(jsonl), csv: concatenate(csv), more: false,
   });
   ui.status.textContent = `Looking for notes\u2026 ${counted(lines)} lines`;
@@ -90,6 +90,7 @@ async function runText() {
       if (mine !== state.run) return;
     }
   }
-  Object.assign(state, { runs: Uint32Array.from(runs.flat()), runCount: runs.length, pieces: null });
+  Object.assign(state, { runs: Uint32Array.from(runs.flat()), runCount: runs.length,
+                         pieces: null });
   await finish(stopped, read, notice);
 }

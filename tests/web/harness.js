@@ -278,7 +278,8 @@ async function hvlicProblems(testCase) {
   await feed(testCase);
   const body = document.getElementById("records").tBodies[0];
   const lines = () => Array.from(body.rows, (row) => Number(row.dataset.line));
-  const selected = () => Number(document.getElementById("selected-line").textContent) - 1;
+  const selected = () =>
+    Number(document.getElementById("selected-line").textContent.replaceAll(",", "")) - 1;
   const filter = (name) => document.querySelector(`[data-filter="${name}"]`);
   const result = { counts: {}, shown: {}, walked: [], status: document.getElementById("status").textContent };
   const goTo = document.getElementById("go-to-line");
