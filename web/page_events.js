@@ -43,7 +43,11 @@ function listenToInput() {
     ui.dropZone.classList.remove("dragging");
     if (!event.dataTransfer?.files.length) return;
     event.preventDefault();
-    ui.file.files = event.dataTransfer.files;
+    try {
+      ui.file.files = event.dataTransfer.files; // so that the input names the file
+    } catch {
+      ui.file.value = "";
+    }
     readFile(event.dataTransfer.files[0]);
   });
   $("cancel").addEventListener("click", () => {

@@ -123,7 +123,8 @@ function refusal(line, notes) {
   text.append(visible(line.bytes, mark));
   if (line.length > line.bytes.length) text.append("\u2026");
   parts.push(text);
-  if (line.verdict === VERDICT.outsideAlphabet && named < 0) {
+  // Unless the reason names that character itself, its bytes.
+  if (line.verdict === VERDICT.outsideAlphabet && named !== line.position) {
     const length = sequenceLengths(line.bytes)[line.position] || 1;
     const character = line.bytes.subarray(line.position, line.position + length);
     const isText = length > 1 || character[0] < 0x80;
