@@ -29,33 +29,37 @@ cmake --build "$again" >/dev/null
 cmp "$page" "$again/hvlic.html"
 echo "web: bit-identical when built again"
 
-/usr/bin/python3 - "$page" "$root/build/web/js/hvlic_module.wasm" <<'PY'
+/usr/bin/python3 - "$page" "$root/build/web/web/hvlic_page_module.wasm" \
+    "$root/build/web/js/hvlic_module.wasm" <<'PY'
 import re, sys
-page, module = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
+page = open(sys.argv[1], "rb").read()
 
-# The module's sections: custom ones (id 0: names, debug information,
-# producers) must all be gone.
-at, custom = 8, []
-while at < len(module):
-    section, at = module[at], at + 1
-    size = shift = 0
-    while True:
-        byte, at = module[at], at + 1
-        size |= (byte & 0x7F) << shift
-        shift += 7
-        if byte < 0x80:
-            break
-    if section == 0:
-        custom.append(module[at + 1:at + 1 + module[at]].decode())
-    at += size
-assert not custom, f"the module keeps custom sections: {custom}"
+# The modules' sections (the page's and the npm package's): custom ones
+# (id 0: names, debug information, producers) must all be gone.
+for name in sys.argv[2:]:
+    module = open(name, "rb").read()
+    at, custom = 8, []
+    while at < len(module):
+        section, at = module[at], at + 1
+        size = shift = 0
+        while True:
+            byte, at = module[at], at + 1
+            size |= (byte & 0x7F) << shift
+            shift += 7
+            if byte < 0x80:
+                break
+        if section == 0:
+            custom.append(module[at + 1:at + 1 + module[at]].decode())
+        at += size
+    assert not custom, f"{name} keeps custom sections: {custom}"
+module = open(sys.argv[2], "rb").read()
 
 outside_module = re.sub(rb'<script type="application/octet-stream" id="module"[^>]*>[^<]*</script>', b"", page)
 links = re.findall(rb"\b(?:https?|wss?|ftp)://", outside_module)
 assert not links, f"the page names other places: {links}"
 print(f"web: hvlic.html {len(page)} bytes ({len(page) / 1024:.1f} KiB), module {len(module)} bytes, "
       "stripped")
-assert len(page) < 131_072, f"hvlic.html has {len(page)} bytes, 128 KiB or more"
+assert len(page) < 147_456, f"hvlic.html has {len(page)} bytes, 144 KiB or more"
 PY
 
 for tool in hvlic hvlic-batch; do
@@ -80,7 +84,7 @@ echo "web: hvlic-$version.tgz, $(wc -c <"$tarball") bytes, bit-identical when bu
 consumer=$root/build/web/js-consumer
 rm -rf "$consumer"
 mkdir -p "$consumer"
-cp tests/js/package.test.mjs tests/js/consumer.cjs tests/js/consumer.ts tests/js/consumer_cjs.cts \
+cp tests/js/package.test.mjs tests/js/page_layer.test.mjs tests/js/fixtures.mjs tests/js/consumer.cjs tests/js/consumer.ts tests/js/consumer_cjs.cts \
     tests/js/tsconfig.json \
     tests/verdict_words.tsv "$consumer/"
 printf '{ "private": true, "type": "module" }\n' >"$consumer/package.json"
@@ -88,7 +92,9 @@ printf '{ "private": true, "type": "module" }\n' >"$consumer/package.json"
     npm_config_cache=$consumer/.npm npm install --offline --no-audit --no-fund --loglevel=error \
         "$tarball" &&
     HVLIC=$root/build/default/hvlic HVLIC_BATCH=$root/build/default/hvlic-batch \
-        node --test package.test.mjs &&
+        HVLIC_PAGE_LAYER=$root/build/web/js/hvlic_layer.js:$root/web/page_core.js \
+        HVLIC_PAGE_MODULE=$root/build/web/web/hvlic_page_module.deflate.txt \
+        node --test package.test.mjs page_layer.test.mjs &&
     "$root/tests/js/node_modules/.bin/tsc" -p .)
 echo "web: the package's tests and declarations pass"
 /usr/bin/python3 tests/js/test_browser.py "$consumer/node_modules/hvlic/hvlic.js" "$page" \

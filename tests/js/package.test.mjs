@@ -15,36 +15,9 @@ import { test } from "node:test";
 
 import * as hvlic from "hvlic";
 import { decode, jsonl, csv, jsonlStream, csvStream, make, LicenseError, version } from "hvlic";
+import { BATCH, FULL, batch, cuts, hvlicForm, licenseText, mixedInput, random, streamInput,
+         verdictWords } from "./fixtures.mjs";
 
-const HVLIC = process.env.HVLIC;
-const BATCH = process.env.HVLIC_BATCH;
-assert.ok(HVLIC && BATCH, "HVLIC and HVLIC_BATCH name the tools to compare with");
-
-function tool(program, args, input = Buffer.alloc(0)) {
-  return spawnSync(program, args, { input, maxBuffer: 1 << 30 }).stdout;
-}
-const batch = (input, ...options) => new Uint8Array(tool(BATCH, options, input));
-const hvlicForm = (text, form) => new Uint8Array(tool(HVLIC, [text, String(form)]));
-
-// License texts made here from their fields with Node's own base64, apart
-// from the library's codec: the record layout, the integers little-endian.
-function licenseText({ category = 1, type = 2, sn = "SN", resource_unit = 3, available_unit = 4,
-                       start_time = 1767225600n, end_time = 1798761600n, package_key = "KEY",
-                       opaque = new Uint8Array(64) } = {}) {
-  const record = Buffer.alloc(165);
-  Buffer.from(opaque).copy(record, 0);
-  record.writeUInt8(category, 64);
-  record.writeUInt8(type, 65);
-  Buffer.from(sn).copy(record, 66);
-  record.writeInt32LE(resource_unit, 98);
-  record.writeInt32LE(available_unit, 102);
-  record.writeBigUInt64LE(start_time, 106);
-  record.writeBigUInt64LE(end_time, 114);
-  Buffer.from(package_key).copy(record, 122);
-  return record.toString("base64");
-}
-
-const FULL = licenseText({ sn: "HV-2026-000417", package_key: "PKG-ENTERPRISE-7F3A-91C2" });
 const OPAQUE = Uint8Array.from({ length: 64 }, (_, i) => (i * 37 + 5) & 0xff);
 
 // The edge texts of the C and C++ tests (tests/license_text_cases.h), as
@@ -209,17 +182,6 @@ test("make: round trip through decode and hvlic, and every range", () => {
   assert.throws(() => make(null), TypeError);
 });
 
-// A mixed input: decoded and refused lines, CR LF and lone CR, raw bytes,
-// NUL, a byte-order mark, long lines, and a last line without LF.
-function mixedInput() {
-  const lines = [FULL, "", "AAAA\r", "AB\u00e9", "ABC=", "\uFEFF" + FULL, "A".repeat(300),
-                 licenseText({ sn: 'say "hi", \\ok\n', package_key: "a,b\rc" }),
-                 licenseText({ sn: Uint8Array.of(0xff, 0x80, 0x41) }), "\r", "AAA"];
-  const text = Buffer.from(lines.join("\r\n") + "\n" + "xx\r\rAA\n");
-  return Buffer.concat([text, Buffer.from([0x41, 0x42, 0x00, 0x44, 0x0a, 0xff, 0xfe, 0x0a]),
-                        Buffer.from(FULL)]);
-}
-
 test("jsonl and csv of a mixed input equal hvlic-batch's", () => {
   const input = mixedInput();
   assert.deepEqual(jsonl(input), batch(input));
@@ -266,7 +228,7 @@ test("version: hvlic_version(), the package's version", () => {
   assert.match(version, /^\d+\.\d+\.\d+$/);
   assert.equal(execFileSync(BATCH, ["--version"]).toString(), `hvlic-batch (hvlic) ${version}\n`);
   assert.deepEqual(Object.keys(hvlic).sort(),
-                   ["LicenseError", "csv", "csvStream", "decode", "internal", "jsonl",
+                   ["LicenseError", "csv", "csvStream", "decode", "jsonl",
                     "jsonlStream", "make", "version"]);
 });
 
@@ -277,26 +239,6 @@ test("a CommonJS program loads it with import()", () => {
 });
 
 // ---- Many texts in chunks: the streams ----
-
-// A small seeded generator, so that a failing chunking can be run again.
-function random(seed) {
-  return () => {
-    seed = (seed + 0x6d2b79f5) | 0;
-    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-function cuts(input, next, most) {
-  const pieces = [];
-  for (let at = 0; at < input.length;) {
-    const size = 1 + Math.floor(next() * most);
-    pieces.push(input.subarray(at, at + size));
-    at += size;
-  }
-  return pieces;
-}
 
 // The stream's output for chunks, checking that every chunk out is a
 // Uint8Array.
@@ -313,13 +255,6 @@ async function streamed(stream, chunks) {
     pieces.push(piece);
   }
   return new Uint8Array(Buffer.concat(pieces));
-}
-
-// The mixed input and blanks around texts, multi-byte characters (cut in
-// two by some chunkings), a short text, and no LF at the end.
-function streamInput() {
-  return Buffer.concat([mixedInput(), Buffer.from(`\n ${FULL}\n${FULL}\u00a0\n\t${FULL.slice(0, 100)}` +
-                                                  `\n${FULL.slice(0, 120)}\r\n\u00e9\u{1F600}\n${FULL}`)]);
 }
 
 const FORMATS = [
@@ -511,76 +446,9 @@ test("require() gives the API, ready, and the README's examples run as written",
   assert.equal(consumer.toString(), "HV-2026-000417 1798761600\n");
 });
 
-// ---- The page's walk (internal) ----
-
-test("internal.lines: each line's place and verdict, in any chunks", () => {
-  const input = streamInput();
-  // The lines as hvlic-batch splits them: at LF, a CR before it dropped.
-  const want = [];
-  for (let at = 0; at <= input.length;) {
-    let end = input.indexOf(0x0a, at);
-    const last = end < 0;
-    if (last) end = input.length;
-    if (last && end === at) break;
-    const length = end - at - (!last && end > at && input[end - 1] === 0x0d ? 1 : 0);
-    want.push([at, length]);
-    at = end + 1;
-  }
-  const verdicts = new TextDecoder().decode(batch(input)).trimEnd().split("\n")
-    .map((line) => (line.startsWith('{"error"') ? 1 : 0));
-  const next = random(5);
-  for (const pieces of [[input], cuts(input, next, 2), cuts(input, next, 300)]) {
-    const lines = hvlic.internal.lines();
-    const found = [];
-    const take = (part) => {
-      for (let k = 0; k < part.count; k++) {
-        found.push([part.offset[k], part.length[k], part.verdict[k] === 0 ? 0 : 1, part.hints[k]]);
-      }
-    };
-    for (const piece of pieces) take(lines.push(piece));
-    take(lines.end());
-    assert.deepEqual(found.map(([offset, length]) => [offset, length]), want);
-    assert.deepEqual(found.map(([, , refused]) => refused), verdicts);
-    assert.deepEqual(lines.counts(), { lines: want.length,
-                                       refused: verdicts.filter((v) => v === 1).length });
-    // The blank before a text: named, and the text decodes without it.
-    const blank = want.findIndex(([offset]) => input[offset] === 0x20);
-    assert.equal(found[blank][3], 3);
-    assert.equal(found[0][3], 0);
-  }
-  const writer = hvlic.internal.writer("csv", { header: true });
-  const pieces = cuts(input, random(9), 50).map((piece) => writer.push(piece));
-  pieces.push(writer.end());
-  assert.deepEqual(new Uint8Array(Buffer.concat(pieces)), batch(input, "--format=csv"));
-});
-
 // ---- One vocabulary ----
 
-// tests/verdict_words.tsv (copied beside this file): every text's reason,
-// the same in every layer. Its recipes: {N} is N letters A; \t \r \\ and
-// \xNN escapes.
-function verdictWords() {
-  const textOf = (recipe) => {
-    const out = [];
-    for (const [, count, hex, escape, plain] of
-         recipe.matchAll(/\{(\d+)\}|\\x([0-9A-Fa-f]{2})|\\(.)|(.)/gsu)) {
-      if (count !== undefined) out.push(...Buffer.alloc(Number(count), 0x41));
-      else if (hex !== undefined) out.push(parseInt(hex, 16));
-      else if (escape !== undefined) out.push({ t: 9, r: 13, "\\": 92 }[escape]);
-      else out.push(...Buffer.from(plain));
-    }
-    return Uint8Array.from(out);
-  };
-  const lines = readFileSync(new URL("verdict_words.tsv", import.meta.url), "utf8").split("\n")
-    .filter((line) => line && !line.startsWith("#"));
-  assert.equal(lines[0], "text\tstrict\treason");
-  return lines.slice(1).map((line) => {
-    const [recipe, strict, reason] = line.split("\t");
-    return { recipe, text: textOf(recipe), strict: strict === "1", reason };
-  });
-}
-
-test("every refusal in the words of tests/verdict_words.tsv: decode, jsonl, the streams, the page's line", async () => {
+test("every refusal in the words of tests/verdict_words.tsv: decode, jsonl, the streams", async () => {
   const rows = verdictWords();
   assert.ok(rows.length > 20);
   const utf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
@@ -604,36 +472,5 @@ test("every refusal in the words of tests/verdict_words.tsv: decode, jsonl, the 
     assert.equal(fromJsonl, want, recipe);
     const streamedLine = await streamed(jsonlStream(options), [line.subarray(0, 1), line.subarray(1)]);
     assert.deepEqual(streamedLine, jsonl(line, options), recipe);
-    assert.equal(hvlic.internal.line(text, text.length, options).problem, reason, recipe);
   }
-});
-
-test("the page's walk in a worker: lines and JSON Lines from the same chunks", async () => {
-  const { Worker } = await import("node:worker_threads");
-  const input = streamInput();
-  const worker = new Worker(`
-    const { parentPort, workerData } = require("node:worker_threads");
-    import("hvlic").then(({ internal }) => {
-      const lines = internal.lines();
-      const writer = internal.writer("jsonl");
-      const out = [];
-      let count = 0;
-      for (let at = 0; at < workerData.length; at += 100) {
-        const chunk = workerData.subarray(at, at + 100);
-        count += lines.push(chunk).count;
-        out.push(writer.push(chunk));
-      }
-      count += lines.end().count;
-      out.push(writer.end());
-      parentPort.postMessage({ count, counts: lines.counts(), jsonl: Buffer.concat(out) });
-    });`, { eval: true, workerData: new Uint8Array(input) });
-  const result = await new Promise((resolve, reject) => {
-    worker.once("message", resolve);
-    worker.once("error", reject);
-  });
-  const want = batch(input);
-  assert.deepEqual(new Uint8Array(result.jsonl), want);
-  const lines = want.filter((byte) => byte === 0x0a).length;
-  assert.equal(result.count, lines);
-  assert.equal(result.counts.lines, lines);
 });

@@ -10,7 +10,8 @@ import puppeteer from "puppeteer-core";
 
 const [page, harnessFile, casesFile, probeBase, resultFile] = process.argv.slice(2);
 const harness = readFileSync(harnessFile, "utf8");
-const { cases, narrow, screen, widths, problems } = JSON.parse(readFileSync(casesFile, "utf8"));
+const { cases, narrow, screen, widths, problems, runOwns, sample } =
+  JSON.parse(readFileSync(casesFile, "utf8"));
 
 const browser = await puppeteer.launch({
   browser: "firefox",
@@ -31,12 +32,18 @@ try {
   const narrowed = await call(`hvlicNarrow(${JSON.stringify(narrow)})`);
   await call(`feed(${JSON.stringify(screen)})`);
   const layouts = [];
+  const unbroken = [];
   for (const width of widths) {
     await tab.setViewport({ width, height: 900 });
     layouts.push(await call("hvlicLayout()"));
+    unbroken.push(await call("hvlicUnbroken()"));
   }
   await tab.setViewport(null);
   const problemsSeen = await call(`hvlicProblems(${JSON.stringify(problems)})`);
+  const runOwnsSeen = await call(`hvlicRunOwnsPage(...${JSON.stringify(runOwns)})`);
+  const copyBefore = await call(`hvlicCopyReady(${JSON.stringify(sample)})`);
+  await tab.keyboard.press("Enter");
+  const copies = await call("hvlicCopyDone()");
 
   await tab.goto(`file://${page}`);
   await call("settled()");
@@ -55,6 +62,7 @@ try {
   // Outside the page the server can be heard (the test expects this one).
   await tab.goto(`${probeBase}/control`);
   writeFileSync(resultFile, JSON.stringify({ results, narrow: narrowed, layouts, problems: problemsSeen,
+                                             runOwns: runOwnsSeen, copyBefore, copies, unbroken,
                                              focused, tried,
                                              errors: errorsBeforeProbe }));
 } finally {

@@ -278,7 +278,8 @@ async function hvlicProblems(testCase) {
   await feed(testCase);
   const body = document.getElementById("records").tBodies[0];
   const lines = () => Array.from(body.rows, (row) => Number(row.dataset.line));
-  const selected = () => Number(document.getElementById("selected-line").textContent) - 1;
+  const selected = () =>
+    Number(document.getElementById("selected-line").textContent.replaceAll(",", "")) - 1;
   const filter = (name) => document.querySelector(`[data-filter="${name}"]`);
   const result = { counts: {}, shown: {}, walked: [], status: document.getElementById("status").textContent };
   const goTo = document.getElementById("go-to-line");
@@ -317,5 +318,134 @@ async function hvlicJoin(testCase) {
   button?.click();
   await settled();
   return { label, lines: document.getElementById("input").value.split("\n"),
-           status: document.getElementById("status").textContent };
+           status: document.getElementById("status").textContent,
+           focus: document.activeElement?.dataset?.line ?? null };
+}
+
+// What the page shows and offers at a moment: rows, counts, outputs, the
+// controls that act on them and whether each is enabled, and the notes.
+function pageNow() {
+  const enabled = (id) => !document.getElementById(id).disabled;
+  const ids = ["filter-all", "filter-refused", "filter-notes", "next-problem", "copy-form",
+               "download-form", "copy-jsonl", "download-jsonl", "copy-csv", "download-csv",
+               "copy-sn"];
+  return {
+    state: document.body.dataset.state,
+    rows: document.querySelectorAll("#records tbody tr").length,
+    counts: Array.from(document.querySelectorAll("[data-filter] span"), (s) => s.textContent)
+      .join(""),
+    outputs: ["jsonl", "csv", "form"].map((id) => document.getElementById(id).textContent)
+      .join(""),
+    enabled: ids.filter(enabled),
+    notes: ["lines-note", "form-note", "batch-note"].filter((id) => !document.getElementById(id)
+      .hidden).map((id) => document.getElementById(id).textContent),
+    status: document.getElementById("status").textContent,
+    file: document.getElementById("file").files[0]?.name ?? "",
+  };
+}
+
+// A run owns the page: a small case, then a file of `megabytes` (made here)
+// read while the test looks at the page at once and again once the run has
+// read some of it, Cancel, then a paste.
+async function hvlicRunOwnsPage(small, megabytes, paste) {
+  await settled();
+  await feed(small);
+  const seen = { before: pageNow() };
+  const line = new TextEncoder().encode(`${paste.text.split("\n")[0]}\n`);
+  const block = new Uint8Array(line.length * 4096);
+  for (let k = 0; k < 4096; k++) block.set(line, k * line.length);
+  const parts = Array(Math.ceil((megabytes << 20) / block.length)).fill(block);
+  const files = new DataTransfer();
+  files.items.add(new File(parts, "big.txt"));
+  const chooser = document.getElementById("file");
+  chooser.files = files.files;
+  chooser.dispatchEvent(new Event("change", { bubbles: true }));
+  seen.atOnce = pageNow();
+  const progress = document.getElementById("progress");
+  for (let i = 0; i < 2000 && progress.value < (1 << 20); i++) {
+    await new Promise((resume) => setTimeout(resume, 5));
+  }
+  seen.reading = pageNow();
+  document.getElementById("cancel").click();
+  await settled();
+  seen.stopped = pageNow();
+  seen.stoppedJsonl = await downloaded("download-jsonl");
+  await feed(paste);
+  seen.pasted = pageNow();
+  return seen;
+}
+
+// Copy as the user does it, with the clipboard stubbed: one value of the
+// selected line by key (the test presses Enter on the focused button),
+// and JSON Lines with a clipboard that refuses; where the buttons stand
+// before and after the words.
+function stubClipboard(refuse) {
+  window.copied = [];
+  const clipboard = {
+    writeText: (text) => {
+      if (refuse) return Promise.reject(new DOMException("Write permission denied.", "NotAllowedError"));
+      window.copied.push(text);
+      return Promise.resolve();
+    },
+  };
+  Object.defineProperty(navigator, "clipboard", { value: clipboard, configurable: true });
+  document.execCommand = () => false;
+}
+
+function buttonPlaces() {
+  return Array.from(document.querySelectorAll("main button"), (b) => {
+    const box = b.getBoundingClientRect();
+    return `${b.id}:${Math.round(box.left)},${Math.round(box.top)}`;
+  }).join(" ");
+}
+
+async function waitForWords(id) {
+  const said = document.getElementById(id);
+  for (let i = 0; i < 500 && !said.textContent; i++) {
+    await new Promise((resume) => setTimeout(resume, 10));
+  }
+  return said.textContent;
+}
+
+// Before the key: the sample in, its row selected, a clipboard that takes
+// text, and the focus on "Copy sn".
+async function hvlicCopyReady(sample) {
+  await settled();
+  await feed(sample);
+  document.querySelector("#records tbody tr").click();
+  stubClipboard(false);
+  document.getElementById("copy-sn").focus();
+  return buttonPlaces();
+}
+
+// After the key: what it copied and said; then JSON Lines with a clipboard
+// that refuses.
+async function hvlicCopyDone() {
+  const value = { said: await waitForWords("copy-value-done"), copied: window.copied,
+                  places: buttonPlaces() };
+  stubClipboard(true);
+  document.getElementById("copy-jsonl").click();
+  const refused = { said: await waitForWords("copy-jsonl-done"), places: buttonPlaces() };
+  return { value, refused };
+}
+
+// The values of the rows shown (sn, package_key, the times and their dates;
+// not a text far longer than usual) that wrap inside themselves; the output
+// box when it runs past the window; print captions larger than their values.
+function hvlicUnbroken() {
+  const broken = [];
+  const values = document.querySelectorAll("#records .field:not(.long), #records time");
+  for (const value of values) {
+    const range = document.createRange();
+    range.selectNodeContents(value);
+    const tops = new Set(Array.from(range.getClientRects(), (r) => Math.round(r.bottom)));
+    if (tops.size > 1) broken.push(`${value.closest("td").dataset.label}: ${value.textContent}`);
+  }
+  const form = document.getElementById("form").getBoundingClientRect();
+  if (form.width && form.right > document.documentElement.clientWidth + 0.5) broken.push("form");
+  for (const date of document.querySelectorAll("#records .date")) {
+    const size = (e) => parseFloat(getComputedStyle(e).fontSize);
+    if (size(date) > size(date.closest("td"))) broken.push(`caption ${date.textContent}`);
+  }
+  return broken.slice(0, 10);
 }

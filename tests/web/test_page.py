@@ -120,7 +120,9 @@ ACCIDENTS = [
 ]
 
 
-def text_case(name, lines, forms=(), paste=False, select=None):
+def text_case(name, lines, forms=(), paste=False, select=None, joined=None):
+    """joined: {line: text} for the first piece of a wrapped text, whose
+    output is that of the text joined."""
     text = b"\n".join(lines).decode()
     case = {
         "name": name,
@@ -128,6 +130,7 @@ def text_case(name, lines, forms=(), paste=False, select=None):
         "forms": list(forms),
         "paste": paste,
         "expect": text.replace("\r\n", "\n").encode(),
+        "joined": joined or {},
     }
     if select is not None:
         case["select"] = select
@@ -162,7 +165,8 @@ CASES = [
         pages=251,
     ),
     text_case("nothing", []),
-    text_case("cut, split and contaminated", ACCIDENTS, forms=[0]),
+    # The first piece of a wrapped text shows the joined text's output.
+    text_case("cut, split and contaminated", ACCIDENTS, forms=[0, 3], joined={0: SAMPLE}),
     text_case("a small paste", [b"AAAA", SAMPLE], paste=True),
     # Over a mebibyte: the box is hidden, the page decodes what it holds.
     text_case("a large paste", [SAMPLE, b"AAAA" * 30] * 4000, forms=[0], paste=True),
@@ -210,6 +214,21 @@ CASES += [
         now=NOW * 1000,
     ),
 ]
+# A wrap quoted in a reply; texts cut at a length that is a multiple of 4
+# (148, which decodes) and one that is not (150); a space and a zero-width
+# space inside a text.
+CASES += [
+    text_case("quoted wrap", [b"> " + SAMPLE[:76], b"> " + SAMPLE[76:152], b"> " + SAMPLE[152:]]),
+    text_case("cut texts", [SAMPLE[:150], SAMPLE[:148]]),
+    text_case(
+        "blanks inside", [SAMPLE[:100] + b" " + SAMPLE[100:], SAMPLE[:100] + ZWSP + SAMPLE[100:]]
+    ),
+]
+# Rows that must show no date or expiry of a value that is zero only because
+# a cut or a piece left it out.
+NO_ZERO_DATES = ("wrapped", "wrapped, opened file", "quoted wrap", "cut texts")
+# Rows whose reason names a character at a column that nothing else names.
+NAMED_ONCE = [("blanks inside", 0, "column 101"), ("blanks inside", 1, "column 101")]
 # The one table of reasons that every layer gives, as an opened file (the
 # page has no strict reading).
 WORDS = [row for row in verdict_words() if not row.strict]
@@ -219,6 +238,7 @@ LARGE = ("a large paste",)
 STATUS = [
     ("wrapped", "19 lines, 4 decoded, 5 refused, 10 pieces of 3 wrapped license texts."),
     ("sample", "1 line, 1 decoded, 0 refused."),
+    ("quoted wrap", "3 lines, 0 decoded, 0 refused, 3 pieces of 1 wrapped license text."),
 ]
 # The "Join lines" buttons a case shows: only for text in the box.
 JOINS = [("wrapped", 10), ("wrapped, opened file", 0)]
@@ -255,7 +275,8 @@ ROW_TEXTS = [
     ),
     (MIXED_ROWS, 8, ["empty line"], []),
     (MIXED_ROWS, 9, ["longer than 220 characters (this line has 224 characters)"], []),
-    (MIXED_ROWS, 10, ["length 5 is not a multiple of 4"], []),
+    # Cut at a length that is no multiple of 4: cut short all the same.
+    (MIXED_ROWS, 10, ["length 5 is not a multiple of 4", "Short: 5 of 220 characters"], ["short"]),
     (MIXED_ROWS, 11, ["column 3", "c3 a9", "U+00E9"], []),
     (MIXED_ROWS, 12, ["column 4", "padding"], ["padding"]),
     # The reason names the invisible character, in every layer's words.
@@ -283,7 +304,7 @@ ROW_TEXTS = [
         ["length 118", "Split: lines 16–17, joined, are one license text."],
         ["split"],
     ),
-    (MIXED_ROWS, 17, ["100000 bytes"], []),
+    (MIXED_ROWS, 17, ["100,000 bytes"], []),
     # Two pieces of one text, not two texts cut short.
     (
         ACCIDENT_ROWS,
@@ -298,7 +319,7 @@ ROW_TEXTS = [
         3,
         [
             "Short: 88 of 220",
-            "sn, resource_unit, available_unit, start_time, end_time " "and package_key are zero",
+            "sn, resource_unit, available_unit, start_time, end_time and package_key are missing",
         ],
         ["short"],
     ),
@@ -314,8 +335,7 @@ ROW_TEXTS = [
         [
             "longer than 220 characters: U+200B ZERO WIDTH SPACE at column 101, and without it "
             "the text decodes (this line has 221 characters in 223 bytes",
-            "U+200B ZERO WIDTH SPACE at column 101",
-            "Without it, this line decodes",
+            "It holds 1 invisible or space-like character",
         ],
         ["invisible"],
     ),
@@ -323,29 +343,30 @@ ROW_TEXTS = [
         ACCIDENT_ROWS,
         6,
         [
-            "U+00A0 NO-BREAK SPACE at column 61; U+200B ZERO WIDTH SPACE at column 123",
-            "Without them, this line decodes",
+            "U+00A0 NO-BREAK SPACE at column 61",
+            "the others: U+200B ZERO WIDTH SPACE at column 123",
+            "Delete them and this line decodes",
         ],
         ["invisible"],
     ),
-    (ACCIDENT_ROWS, 7, ["U+0009 CHARACTER TABULATION at column 5", "Without it"], ["invisible"]),
+    (ACCIDENT_ROWS, 7, ["U+0009 CHARACTER TABULATION at column 5"], ["invisible"]),
     (
         ACCIDENT_ROWS,
         8,
         [
             "Short: 132 of 220",
             "The text ends inside resource_unit. available_unit, "
-            "start_time, end_time and package_key are zero",
+            "start_time, end_time and package_key are missing",
         ],
         ["short"],
     ),
-    (ACCIDENT_ROWS, 9, ["U+0020 SPACE at column 97", "Without it"], ["invisible"]),
+    (ACCIDENT_ROWS, 9, ["U+0020 SPACE at column 97"], ["invisible"]),
     ("mixed, opened file with CR LF and raw bytes", 19, ["column 3", "\\x00", "00"], []),
     ("mixed, opened file with CR LF and raw bytes", 20, ["column 3", "\\xff", "ff, not UTF-8"], []),
     (
         "mixed, opened file with CR LF and raw bytes",
         21,
-        ["longer than 220", "U+FEFF ZERO WIDTH NO-BREAK SPACE (byte order mark) at column 1"],
+        ["longer than 220", "U+FEFF BYTE ORDER MARK at column 1"],
         ["invisible"],
     ),
     ("more lines than the table shows", 1, ["Short: 4 of 220", "category, type, sn,"], ["short"]),
@@ -382,6 +403,43 @@ ROW_TEXTS = [
         ["Split: lines 2\u20134, joined, are one license text."],
         ["split"],
     ),
+    # The first piece shows the joined text's values; the others none.
+    *[
+        (name, line, texts, ["split"])
+        for name in ("wrapped", "wrapped, opened file")
+        for line, texts in (
+            (
+                1,
+                [
+                    "Values joined from lines 2\u20134.",
+                    "HV-2026-000417",
+                    "PKG-ENTERPRISE-7F3A-91C2",
+                ],
+            ),
+            (2, ["No values of its own: a piece of the license on line 2."]),
+            (3, ["Its values are shown on line 2."]),
+        )
+    ],
+    ("quoted wrap", 0, ["Values joined from lines 1\u20133.", "HV-2026-000417"], ["split"]),
+    (
+        "cut texts",
+        0,
+        ["Short: 150 of 220 characters, and not a multiple of 4.", "The text ends inside"],
+        ["short"],
+    ),
+    (
+        "cut texts",
+        1,
+        [
+            "Short: 148 of 220 characters.",
+            "The text ends inside start_time. end_time and package_key are missing",
+            "cut short",
+            "missing",
+        ],
+        ["short"],
+    ),
+    ("blanks inside", 0, ["U+0020 SPACE at column 101", "marked in the line"], ["invisible"]),
+    ("blanks inside", 1, ["U+200B ZERO WIDTH SPACE at column 101"], ["invisible"]),
     ("expiry", 0, ["2027-01-15T01:00:00Z", "ends in 14 days"], []),
     ("expiry", 1, ["ended 3 days ago"], []),
     ("expiry", 2, ["ends in 5 years"], []),
@@ -432,43 +490,61 @@ def expected(case):
         "csv": run(BATCH, ["--format=csv"], data),
         "lines": len(lines),
         "forms": {
-            str(i): [run(HVLIC, [lines[i].decode(), str(form)]) for form in range(3)]
+            str(i): [
+                run(HVLIC, [case.get("joined", {}).get(i, lines[i]).decode(), str(form)])
+                for form in range(3)
+            ]
             for i in case["forms"]
         },
     }
 
 
 EXPECTED = {case["name"]: expected(case) for case in CASES}
-BROWSER_CASES = [{k: v for k, v in case.items() if k != "expect"} for case in CASES]
-NARROW = {k: v for k, v in text_case("narrow", [*ACCIDENTS, *REFUSED]).items() if k != "expect"}
+BROWSER_CASES = [{k: v for k, v in case.items() if k not in ("expect", "joined")} for case in CASES]
+NARROW = {
+    k: v
+    for k, v in text_case("narrow", [*ACCIDENTS, *REFUSED]).items()
+    if k not in ("expect", "joined")
+}
 # Every kind of row, and more rows than the table's frame holds.
 SCREEN = {
     k: v
     for k, v in text_case(
         "screen", [*DECODED, *ACCIDENTS, *REFUSED, *WRAPPED, *[SAMPLE] * 60]
     ).items()
-    if k != "expect"
+    if k not in ("expect", "joined")
 }
 WIDTHS = (375, 768, 1280)
+# A small file, then a big one made in the page (megabytes), then a paste;
+# the sample, for copying one value.
+RUN_OWNS = [
+    next(c for c in BROWSER_CASES if c["name"] == "wrapped, opened file"),
+    30,
+    next(c for c in BROWSER_CASES if c["name"] == "sample"),
+]
+SAMPLE_CASE = RUN_OWNS[2]
 
 # Known problems among 260 lines: a short text (a note), a refused line
 # without a note, a refused one with a note, and a text wrapped in two.
 PROBLEM_LINES = [SAMPLE] * 260
 PROBLEM_LINES[4], PROBLEM_LINES[129], PROBLEM_LINES[199] = b"AAAA", b"ABCDE", b"ABC="
 PROBLEM_LINES[250], PROBLEM_LINES[251] = SAMPLE[:120], SAMPLE[120:]
-PROBLEMS = {k: v for k, v in text_case("problems", PROBLEM_LINES).items() if k != "expect"}
+PROBLEMS = {
+    k: v for k, v in text_case("problems", PROBLEM_LINES).items() if k not in ("expect", "joined")
+}
 PROBLEMS_SEEN = {
-    "counts": {"all": "All lines (260)", "refused": "Refused (2)", "notes": "With notes (4)"},
+    "counts": {"all": "All lines (260)", "refused": "Refused (2)", "notes": "With notes (5)"},
     "shown": {
         "all": list(range(10)),
         "refused": [129, 199],
-        "notes": [4, 199, 250, 251],
+        "notes": [4, 129, 199, 250, 251],
         "all-pressed": "true",
         "refused-pressed": "true",
         "notes-pressed": "true",
     },
-    "walked": [4, 129, 199, 250, 251, 4],
-    "focus": "4",
+    # From line 101, where the filter of notes left the selection, on page 2.
+    "walked": [129, 199, 250, 251, 4, 129],
+    "focus": "129",
     "goTo": {"selected": 5, "filter": "all", "shown": True},
     "status": "260 lines, 256 decoded, 2 refused, 2 pieces of 1 wrapped license text.",
 }
@@ -552,6 +628,22 @@ def compare(browser, results):
         check(
             got == row.reason,
             f"{browser}: {row.recipe!r} is refused as {got!r}, not {row.reason!r}",
+        )
+    for name in NO_ZERO_DATES:
+        for line, row in enumerate(by_name.get(name, {}).get("rows", [])):
+            check(
+                "1970-01-01" not in row and "years ago" not in row,
+                f"{browser}: {name}: row {line + 1} shows a zero as a date: {row[:300]!r}",
+            )
+    for name, line, column in NAMED_ONCE:
+        got = by_name.get(name, {})
+        row, problem = (
+            got.get("rows", [""] * (line + 1))[line],
+            got.get("problems", [""] * (line + 1))[line],
+        )
+        check(
+            column in problem and column not in row.replace(problem, "", 1),
+            f"{browser}: {name}: row {line + 1} names {column} beside its reason: {row[:300]!r}",
         )
     for name, status in STATUS:
         got = by_name.get(name, {}).get("status")
@@ -659,6 +751,71 @@ def check_focus(browser, focused):
     check(not missing, f"{browser}: the Tab key never reached {sorted(missing)}")
 
 
+def check_run_owns(browser, seen):
+    """A small case, then a file read: nothing of the small case stays while
+    the file is read, every control that would act on it is disabled with a
+    note, and the file is named; after Cancel, the downloads hold the output
+    of the lines read; a paste then owns the page."""
+    before, stopped, pasted = seen["before"], seen["stopped"], seen["pasted"]
+    check(before["rows"] > 0 and before["enabled"], f"{browser}: run: before {before}")
+    for moment in ("atOnce", "reading"):
+        now = seen[moment]
+        check(
+            now["state"] == "busy"
+            and now["rows"] == 0
+            and now["counts"] == ""
+            and now["outputs"] == ""
+            and now["enabled"] == []
+            and len(now["notes"]) == 3
+            and now["file"] == "big.txt"
+            and now["status"].startswith("Reading big.txt\u2026"),
+            f"{browser}: run, {moment}: {now}",
+        )
+    check(
+        stopped["state"] == "ready"
+        and stopped["status"].startswith("Stopped after ")
+        and "big.txt (" in stopped["status"]
+        and stopped["rows"] > 0
+        and "download-jsonl" in stopped["enabled"]
+        and "copy-jsonl" not in stopped["enabled"],
+        f"{browser}: run, stopped: {stopped}",
+    )
+    lines = int(stopped["status"].split(": ")[2].split(" line")[0].replace(",", ""))
+    want = run(BATCH, ["--format=jsonl"], (SAMPLE + b"\n") * lines)
+    check(
+        base64.b64decode(seen.get("stoppedJsonl") or "") == want,
+        f"{browser}: run, stopped: the JSON Lines download is not that of its {lines} lines",
+    )
+    check(
+        pasted["status"] == "1 line, 1 decoded, 0 refused."
+        and pasted["rows"] == 1
+        and pasted["file"] == "",
+        f"{browser}: run, pasted after: {pasted}",
+    )
+
+
+def check_copies(browser, before, copies):
+    """One value copied by key, confirmed beside it; a clipboard that refuses
+    said so."""
+    value, refused = copies["value"], copies["refused"]
+    check(
+        value["said"] == "sn copied." and value["copied"] == ["HV-2026-000417"],
+        f"{browser}: copying sn by key: {value['said']!r}, {value['copied']}",
+    )
+    check(
+        refused["said"].startswith(
+            "Not copied: the browser refused the clipboard (Write permission denied.)"
+        ),
+        f"{browser}: a clipboard that refuses: {refused['said']!r}",
+    )
+    # A confirmation moves nothing; words of a failure, which may take two
+    # lines, move nothing beside them.
+    moved = set(value["places"].split()) - set(before.split())
+    check(not moved, f"{browser}: the words 'sn copied.' moved buttons: {sorted(moved)[:5]}")
+    moved = [p for p in set(refused["places"].split()) - set(before.split()) if "-jsonl:" in p]
+    check(not moved, f"{browser}: the words 'Not copied' moved buttons: {moved}")
+
+
 AUDIT = """return axe.run(document, { resultTypes: ["violations"] }).then((found) =>
   found.violations.map((v) => `${v.id} (${v.impact}): ` +
                        v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join(", ")));"""
@@ -731,7 +888,7 @@ def big_file(driver, page):
 
         driver.execute_script(AXE.read_text())
         driver.find_element(By.ID, "file").send_keys(str(path))
-        seen = wait(lambda s: s[1] > 20_000_000, 300)
+        wait(lambda s: s[1] > 20_000_000, 300)
         # At once: no line after the press is read; the page is ready as soon
         # as it has drawn the rows read so far.
         driver.find_element(By.ID, "cancel").click()
@@ -751,8 +908,16 @@ def big_file(driver, page):
             "window.progressSeen = new Set(); window.watch = setInterval(() =>"
             " progressSeen.add(document.getElementById('progress').value), 50);"
         )
+        # As a click on the file input does, so that the same file is read again.
+        driver.execute_script("document.getElementById('file').value = ''")
         driver.find_element(By.ID, "file").send_keys(str(path))
         wait(lambda s: s[1] > 20_000_000, 300)
+        # The run owns the page: nothing of the stopped run is shown or offered.
+        now = driver.execute_script(f"{HARNESS}\nreturn pageNow();")
+        check(
+            now["rows"] == 0 and now["counts"] == "" and now["enabled"] == [],
+            f"chromium: big file: during the second run the page shows {now}",
+        )
         # axe-core's own tasks are no part of the page's.
         before = driver.execute_script("return longTasks.length")
         audit(driver, "a file being read")
@@ -760,10 +925,15 @@ def big_file(driver, page):
         done = wait(lambda s: s[0] == "ready" and not s[2].startswith("Stopped"), 900)
         moved = driver.execute_script("clearInterval(watch); return progressSeen.size")
         check(
-            done[2] == f"licenses.txt ({path.stat().st_size} bytes): {BIG_STATUS}",
+            done[2] == f"licenses.txt ({path.stat().st_size:,} bytes): {BIG_STATUS}",
             f"chromium: big file: the status line says {done[2]!r}",
         )
         check(moved >= 3, f"chromium: big file: the progress took {moved} values")
+        pager = driver.execute_script("return document.getElementById('page-range').textContent")
+        check(
+            pager == "lines 1\u2013100 of 1,000,000",
+            f"chromium: big file: the pager says {pager!r}",
+        )
         long_tasks = driver.execute_script("return longTasks")
         check(
             all(t <= 200 for t in long_tasks), f"chromium: big file: long tasks of {long_tasks} ms"
@@ -775,7 +945,8 @@ def big_file(driver, page):
             const counts = Array.from(document.querySelectorAll('[data-filter]'), text);
             document.querySelector('[data-filter="refused"]').click();
             return new Promise((resume) => setTimeout(() => {
-              const refused = Array.from(document.querySelectorAll('#records tbody tr'), (r) => r.dataset.line);
+              const refused = Array.from(document.querySelectorAll('#records tbody tr'),
+                                         (r) => r.dataset.line);
               document.querySelector('[data-filter="all"]').click();
               const goTo = document.getElementById('go-to-line');
               goTo.value = '1';
@@ -790,7 +961,7 @@ def big_file(driver, page):
         check(
             problems
             == {
-                "counts": ["All lines (1,000,000)", "Refused (30,000)", "With notes (50,000)"],
+                "counts": ["All lines (1,000,000)", "Refused (30,000)", "With notes (60,000)"],
                 "refused": ["94", "95", "96"],
                 "next": "94",
             },
@@ -800,7 +971,8 @@ def big_file(driver, page):
             f"""{HARNESS}
             return downloadedBlob("download-jsonl").then((blob) => blob.arrayBuffer())
               .then((bytes) => crypto.subtle.digest("SHA-256", bytes))
-              .then((hash) => Array.from(new Uint8Array(hash), (b) => b.toString(16).padStart(2, "0")).join(""));"""
+              .then((hash) => Array.from(new Uint8Array(hash),
+                                         (b) => b.toString(16).padStart(2, "0")).join(""));"""
         )
         check(
             got == want,
@@ -836,6 +1008,8 @@ def screens(driver, page):
                 f"{width} px, {scheme}",
                 driver.execute_script(f"{HARNESS}\nreturn hvlicLayout();"),
             )
+            broken = driver.execute_script(f"{HARNESS}\nreturn hvlicUnbroken();")
+            check(broken == [], f"chromium: {width} px, {scheme}: broken values {broken}")
     emulate(driver, 1280)
     driver.find_element("css selector", "#records tbody tr[data-line='3']").click()
     ActionChains(driver).send_keys(Keys.ARROW_DOWN).perform()
@@ -847,7 +1021,8 @@ def screens(driver, page):
           parseFloat(style.outlineWidth), left = outer.left + frame.clientLeft;
         return { line: row.dataset.line, selected: row.getAttribute('aria-selected'),
                  role: row.getAttribute('role'), drawn: style.outlineStyle !== 'none',
-                 whole: box.left - grow >= left - 0.5 && box.right + grow <= left + frame.clientWidth + 0.5 };"""
+                 whole: box.left - grow >= left - 0.5 &&
+                        box.right + grow <= left + frame.clientWidth + 0.5 };"""
     )
     check(
         ring == {"line": "4", "selected": "true", "role": "row", "drawn": True, "whole": True},
@@ -856,6 +1031,8 @@ def screens(driver, page):
     for scheme in ("light", "dark"):
         emulate(driver, 703, media="print", scheme=scheme)
         printed = driver.execute_script(f"{HARNESS}\nreturn hvlicPrinted();")
+        broken = driver.execute_script(f"{HARNESS}\nreturn hvlicUnbroken();")
+        check(broken == [], f"chromium: print media, {scheme}: broken values {broken}")
         check(printed == [], f"chromium: print media, {scheme}: controls shown: {printed}")
         layout = driver.execute_script(f"{HARNESS}\nreturn hvlicLayout();")
         check(
@@ -877,21 +1054,17 @@ def screens(driver, page):
     # Copy says so beside the button pressed, in a live region.
     emulate(driver, 1280)
     driver.find_element("id", "copy-jsonl").click()
-    said = driver.execute_script(
-        """const b = document.getElementById('copy-jsonl');
-        const said = b.nextElementSibling; return [said.getAttribute('aria-live'), said.textContent];"""
-    )
+    said = ["", ""]
     deadline = time.monotonic() + 5
     while said[1] == "" and time.monotonic() < deadline:
         time.sleep(0.05)
         said = driver.execute_script(
-            "const s = document.getElementById('copy-jsonl').nextElementSibling;"
-            "return [s.getAttribute('aria-live'), s.textContent];"
+            "const s = document.getElementById('copy-jsonl-done');"
+            "return [s.getAttribute('role'), s.textContent];"
         )
     check(
-        said[0] == "polite"
-        and said[1]
-        in ("JSON Lines copied.", "The browser refused to copy; select the text instead."),
+        said[0] == "status"
+        and (said[1] == "JSON Lines copied." or said[1].startswith("Not copied: ")),
         f"chromium: copy said {said} beside the button",
     )
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
@@ -988,13 +1161,24 @@ def chromium(base):
                 " document.getElementById('status').textContent);"
             )
         check(
-            status == f"licenses.txt ({len(wraps)} bytes): 210,000 lines, 0 decoded, 0 refused, "
+            status == f"licenses.txt ({len(wraps):,} bytes): 210,000 lines, 0 decoded, 0 refused, "
             "210,000 pieces of 70,000 wrapped license texts.",
             f"chromium: wraps across pieces: {status}",
         )
         check_problems(
             "chromium",
             driver.execute_script(f"{HARNESS}\nreturn hvlicProblems(arguments[0]);", PROBLEMS),
+        )
+        check_run_owns(
+            "chromium",
+            driver.execute_script(f"{HARNESS}\nreturn hvlicRunOwnsPage(...arguments);", *RUN_OWNS),
+        )
+        before = driver.execute_script(
+            f"{HARNESS}\nreturn hvlicCopyReady(arguments[0]);", SAMPLE_CASE
+        )
+        driver.switch_to.active_element.send_keys(Keys.ENTER)
+        check_copies(
+            "chromium", before, driver.execute_script(f"{HARNESS}\nreturn hvlicCopyDone();")
         )
         joined = driver.execute_script(
             f"{HARNESS}\nreturn hvlicJoin(arguments[0]);",
@@ -1005,7 +1189,8 @@ def chromium(base):
             and joined["lines"][1] == SAMPLE.decode()
             and len(joined["lines"]) == len(WRAPPED) - 2
             and joined["status"]
-            == "17 lines, 5 decoded, 5 refused, 7 pieces of 2 wrapped license texts.",
+            == "17 lines, 5 decoded, 5 refused, 7 pieces of 2 wrapped license texts."
+            and joined["focus"] == "1",
             f"chromium: joining lines 2-4: {joined}",
         )
 
@@ -1094,6 +1279,8 @@ def firefox(base):
                     "screen": SCREEN,
                     "widths": WIDTHS,
                     "problems": PROBLEMS,
+                    "runOwns": RUN_OWNS,
+                    "sample": SAMPLE_CASE,
                 }
             )
         )
@@ -1116,9 +1303,12 @@ def firefox(base):
         got = json.loads(result.read_text())
     compare("firefox", got["results"])
     check_narrow("firefox", got["narrow"])
-    for width, layout in zip(WIDTHS, got["layouts"]):
+    for width, layout, broken in zip(WIDTHS, got["layouts"], got["unbroken"]):
         check_layout("firefox", f"{width} px", layout)
+        check(broken == [], f"firefox: {width} px: broken values {broken}")
     check_problems("firefox", got["problems"])
+    check_run_owns("firefox", got["runOwns"])
+    check_copies("firefox", got["copyBefore"], got["copies"])
     check_focus("firefox", got["focused"])
     check(got["errors"] == [], f"firefox: errors in the page: {got['errors']}")
     check_silence("firefox", got["tried"])

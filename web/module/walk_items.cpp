@@ -1,12 +1,11 @@
-// The library's walk with HVLIC_WALK_ITEMS, its items cut down to what a
+// The library's walk with HVLIC_WALK_ENTRIES, its entries cut down to what a
 // page keeps of each line (16 bytes): where the line stands, its verdict, and
-// hint bits read from the library's reason.
+// hint bits from the finding behind its reason.
 //
 // Nothing here allocates: the script passes the buffers in.
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "hvlic.h"
 #include "module_export.h"
@@ -17,13 +16,11 @@ namespace {
 constexpr std::uint8_t HINT_BLANK = 1;            // the reason names a blank or invisible character
 constexpr std::uint8_t HINT_DECODES_WITHOUT = 2;  // and the text decodes without it
 
-std::uint8_t hints_of(std::string_view reason) {
-    std::uint8_t hints = 0;
-    if (reason.find(": U+") != std::string_view::npos)
-        hints |= HINT_BLANK;
-    if (reason.ends_with("without it the text decodes"))
-        hints |= HINT_DECODES_WITHOUT;
-    return hints;
+std::uint8_t hints_of(const hvlic_finding& finding) {
+    if (finding.code_point == 0)
+        return 0;
+    return HINT_BLANK |
+           ((finding.flags & HVLIC_FINDING_DECODES_WITHOUT) ? HINT_DECODES_WITHOUT : 0);
 }
 
 }  // namespace
@@ -41,17 +38,17 @@ static_assert(sizeof(walk_line) == 16 && offsetof(walk_line, length) == 8 &&
 
 extern "C" {
 
-MODULE_EXPORT(walk_item_size) std::size_t walk_item_size() { return sizeof(hvlic_walk_item); }
+MODULE_EXPORT(walk_item_size) std::size_t walk_item_size() { return sizeof(hvlic_walk_entry); }
 
-// Writes a walk_line to line[k] for each of the count items.
+// Writes a walk_line to line[k] for each of the count entries.
 MODULE_EXPORT(walk_lines_of_items)
-void walk_lines_of_items(const hvlic_walk_item* item, std::size_t count, walk_line* line) {
+void walk_lines_of_items(const hvlic_walk_entry* entry, std::size_t count, walk_line* line) {
     for (std::size_t k = 0; k < count; ++k) {
-        const hvlic_walk_item& from = item[k];
+        const hvlic_walk_item& from = entry[k].item;
         line[k] = walk_line{static_cast<double>(from.offset),
                             from.length > UINT32_MAX ? UINT32_MAX
                                                      : static_cast<std::uint32_t>(from.length),
-                            static_cast<std::uint8_t>(from.verdict), hints_of(from.reason), 0};
+                            static_cast<std::uint8_t>(from.verdict), hints_of(entry[k].finding), 0};
     }
 }
 

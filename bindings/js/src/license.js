@@ -1,0 +1,201 @@
+// One license text: decode, the License it gives and the LicenseError of a
+// text that does not decode.
+
+// A license text that does not decode: the library's reason as the message,
+// the verdict's name and, for "OUTSIDE_ALPHABET", the refused character's
+// index in the string or bytes given.
+class LicenseError extends Error {
+  constructor(message, verdict, position) {
+    super(message);
+    this.name = "LicenseError";
+    this.verdict = verdict;
+    this.position = position;
+  }
+}
+
+// What JSON.stringify writes for a license: the fields, the times as decimal
+// strings (a JSON number cannot hold every 64-bit value), a text field that
+// is not UTF-8 as {"hex": "..."}, as hvlic-batch writes it, and the opaque
+// block in hex, so that make() takes it back. An own property of every
+// License, so that a spread copy keeps it.
+function hvlicLicenseJSON() {
+  const hex = (bytes) => Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+  const text = (value) => (typeof value === "string" ? value : { hex: hex(value) });
+  const json = {
+    category: this.category, type: this.type, sn: text(this.sn),
+    resource_unit: this.resource_unit, available_unit: this.available_unit,
+    start_time: String(this.start_time), end_time: String(this.end_time),
+    package_key: text(this.package_key),
+  };
+  if (this.opaqueBlock !== undefined) json.opaqueBlock = hex(this.opaqueBlock);
+  return json;
+}
+
+function hvlicLicenses(memory, walks) {
+  const { m, layout } = memory;
+  const TEXT_MAX = layout.TEXT_MAX;
+  const VERDICTS = ["OK", "EMPTY", "TOO_LONG", "NOT_GROUPS", "OUTSIDE_ALPHABET",
+                    "INVALID_ARGUMENT", "SHORT"];  // hvlic_verdict's names
+  // A text longer than this is refused as too long without being held: its
+  // reason is found by the walk, fed in pieces of PIECE bytes.
+  const HELD_MAX = 1 << 16;
+  const PIECE = 1 << 16;
+  const at = {
+    record: memory.take(layout.RECORD_SIZE),
+    fields: memory.take(layout["fields.size"]),
+    position: memory.take(8),
+    reason: memory.take(layout.REASON_MAX),
+    form: memory.take(layout.FORM_MAX),
+    text: memory.take(HELD_MAX),
+  };
+  const encoder = new TextEncoder();
+  const strictUtf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+  const formText = new TextDecoder("utf-8", { ignoreBOM: true });
+  // Node's Buffer makes a short string of ASCII bytes in half the time that
+  // the standard ways take.
+  const NodeBuffer = typeof Buffer === "function" && typeof Buffer.from === "function"
+    ? Buffer : null;
+
+  // A string's characters as the library judges them, one byte each: its
+  // own for ASCII, 0x80 (outside the alphabet, never a blank) for any other
+  // UTF-16 unit. So a string is judged by its characters: its length in
+  // characters, a refused character at its index in the string.
+  function putString(text, place) {
+    const room = memory.bytes.subarray(place, place + text.length);
+    if (encoder.encodeInto(text, room).written === text.length) return;
+    for (let k = 0; k < text.length; k++) {
+      const unit = text.charCodeAt(k);
+      room[k] = unit < 0x80 ? unit : 0x80;
+    }
+  }
+
+  // The library's judgement of text[0, length) placed at `place`.
+  function check(place, length, flags) {
+    return m.hvlic_check(place, length, flags, at.record, at.position, at.reason,
+                         layout.REASON_MAX);
+  }
+
+  function refused(verdict, position, reason) {
+    const name = VERDICTS[verdict];
+    return new LicenseError(reason, name, name === "OUTSIDE_ALPHABET" ? position : null);
+  }
+
+  // A text too long to be a license, fed to the walk as one line: the walk
+  // refuses it in its own memory, whatever its length. Its LF bytes are
+  // given as 0x80, so that they do not end the line.
+  function refuseLong(text, length, flags) {
+    const walk = walks.open(walks.ITEMS, flags & layout.STRICT);
+    const piece = new Uint8Array(PIECE);
+    let item = null;
+    const keep = (place) => {
+      item = { verdict: memory.i32[(place + layout["item.verdict"]) >> 2],
+               position: memory.u32[(place + layout["item.position"]) >> 2],
+               reason: memory.cString(place + layout["item.reason"]) };
+    };
+    try {
+      for (let from = 0; from < length; from += PIECE) {
+        const size = Math.min(PIECE, length - from);
+        const part = piece.subarray(0, size);
+        if (typeof text === "string") {
+          const chunk = text.slice(from, from + size);
+          if (encoder.encodeInto(chunk, part).written !== size) {
+            for (let k = 0; k < size; k++) {
+              const unit = chunk.charCodeAt(k);
+              part[k] = unit < 0x80 ? unit : 0x80;
+            }
+          }
+        } else {
+          part.set(text.subarray(from, from + size));
+        }
+        for (let lf = part.indexOf(0x0a); lf >= 0; lf = part.indexOf(0x0a, lf + 1)) part[lf] = 0x80;
+        walk.push(part, keep);
+      }
+      walk.end(keep);
+    } finally {
+      walk.close();
+    }
+    return refused(item.verdict, item.position, item.reason);
+  }
+
+  function textValue(p, length) {
+    const held = memory.bytes.subarray(p, p + length);
+    let ascii = true;
+    for (let k = 0; k < length && ascii; k++) ascii = held[k] < 0x80;
+    if (ascii) {
+      return NodeBuffer ? NodeBuffer.from(held.buffer, p, length).toString("latin1")
+        : String.fromCharCode.apply(null, held);
+    }
+    try {
+      return strictUtf8.decode(held);
+    } catch {
+      return held.slice();
+    }
+  }
+
+  // A decoded license: the eight fields, the opaque block and toJSON as own
+  // properties (a spread copy keeps all that make() needs), hvlic's output
+  // in each form from the record it holds.
+  class License {
+    #record;
+    constructor(record) {
+      this.#record = record;
+      const f = at.fields;
+      memory.bytes.set(record, at.record);
+      m.hvlic_read_fields(at.record, f);
+      const { bytes, i32, u64 } = memory;
+      const text = (name) => {
+        const p = f + layout[`fields.${name}`];
+        return textValue(p, bytes.indexOf(0, p) - p);
+      };
+      this.category = bytes[f + layout["fields.category"]];
+      this.type = bytes[f + layout["fields.type"]];
+      this.sn = text("sn");
+      this.resource_unit = i32[(f + layout["fields.resource_unit"]) >> 2];
+      this.available_unit = i32[(f + layout["fields.available_unit"]) >> 2];
+      this.start_time = u64[(f + layout["fields.start_time"]) >> 3];
+      this.end_time = u64[(f + layout["fields.end_time"]) >> 3];
+      this.package_key = text("package_key");
+      this.opaqueBlock = record.slice(0, layout.OPAQUE_BLOCK_SIZE);
+      this.toJSON = hvlicLicenseJSON;
+    }
+
+    // What `hvlic TEXT form` prints, byte for byte.
+    formatBytes(form) {
+      if (typeof form !== "number") {
+        throw new TypeError(`hvlic: form must be a number, 0, 1 or 2, not ${typeof form}`);
+      }
+      if (form !== 0 && form !== 1 && form !== 2) {
+        throw new RangeError(`hvlic: form must be 0 (plain), 1 (XML) or 2 (JSON), not ${form}`);
+      }
+      memory.bytes.set(this.#record, at.record);
+      const size = m.hvlic_format(at.record, form, at.form, layout.FORM_MAX);
+      return memory.bytes.slice(at.form, at.form + size);
+    }
+
+    // The same as a string (a text field that is not UTF-8 shows U+FFFD).
+    format(form) {
+      return formText.decode(this.formatBytes(form));
+    }
+  }
+
+  function decode(text, options) {
+    const strict = hvlicFlag(hvlicOptions(options, "decode"), "strict", "decode", false);
+    const flags = strict ? layout.STRICT : 0;
+    const bytes = typeof text === "string" ? null : hvlicBytesOf(text);
+    if (bytes === null && typeof text !== "string") {
+      throw new TypeError(`hvlic.decode: the license text must be ${HVLIC_INPUT_KINDS}, not ` +
+                          (text === null ? "null" : typeof text));
+    }
+    const length = bytes === null ? text.length : bytes.length;
+    if (length > HELD_MAX) throw refuseLong(bytes ?? text, length, flags);
+    if (bytes === null) putString(text, at.text);
+    else memory.bytes.set(bytes, at.text);
+    const verdict = check(at.text, length, flags);
+    if (verdict !== layout.OK) {
+      throw refused(verdict, memory.u32[at.position >> 2], memory.cString(at.reason));
+    }
+    return new License(memory.bytes.slice(at.record, at.record + layout.RECORD_SIZE));
+  }
+
+  return { decode, TEXT_MAX };
+}
