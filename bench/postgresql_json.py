@@ -14,8 +14,9 @@ times,
 timing each as the server's execution time (EXPLAIN (ANALYZE, TIMING OFF))
 and as the CPU time of the backend that runs it (read from its
 /proc/self/stat with pg_read_file: on a loaded machine the serial queries'
-CPU time is the steadier figure), and prints the medians and their ratios. Fails when a query gives a wrong
-result (a refused row, a parallel sum that differs, no workers launched).
+CPU time is the steadier figure), and prints the medians and their ratios.
+Fails when a query gives a wrong result (a refused row, a parallel sum that
+differs, no workers launched).
 """
 import json
 import os

@@ -2,8 +2,9 @@
 """The web page with a large paste: the time from putting COUNT license texts
 into hvlic.html's text box (one input event, as a paste gives) to the page
 being ready with the whole JSON Lines output (its first 4 MiB shown), the
-first rows of the table, the counts of the filter and hvlic's output for line 1, in headless Chromium (Debian's chromium,
-chromium-driver and python3-selenium). The paste is the event that a
+first rows of the table, the counts of the filter and hvlic's output for
+line 1, in headless Chromium (Debian's chromium, chromium-driver and
+python3-selenium). The paste is the event that a
 browser fires, with the text on its clipboard; the page's own clock measures,
 so the driver's round trips are left out. Figures are printed, never compared.
 
