@@ -34,17 +34,17 @@ echo "== clang-tidy: source/ and the bindings"
 # files that include them. Every finding is shown before the step fails.
 mapfile -t sources < <(git ls-files 'source/*.cpp' 'bindings/sqlite/*.cpp' \
     'bindings/postgresql/*.cpp' 'bindings/postgresql/*.c')
-mapfile -t module_sources < <(git ls-files 'bindings/js/module/*.cpp')
+mapfile -t module_sources < <(git ls-files 'bindings/js/module/*.cpp' 'web/module/*.cpp')
 cmake --preset web -B build/tidy-web -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 tidy_status=0
 timed clang-tidy-14 -p build/clang --quiet "${sources[@]}" || tidy_status=$?
 timed clang-tidy-14 -p build/tidy-web --quiet "${module_sources[@]}" || tidy_status=$?
 ((tidy_status == 0)) || { echo "clang-tidy: FAILED (the findings are above)" >&2; exit "$tidy_status"; }
 
-echo "== cppcheck: source/ and bindings/js/module/ (warning, portability, performance; 32- and 64-bit)"
+echo "== cppcheck: source/ and the WebAssembly modules (warning, portability, performance; 32- and 64-bit)"
 for platform in unix32 unix64; do
     timed cppcheck --enable=warning,portability,performance --std=c++20 --language=c++ \
         --platform="$platform" --inline-suppr --error-exitcode=1 --quiet \
-        -I source/license -I source -I source/batch source/ bindings/js/module/
+        -I source/license -I source -I source/batch source/ bindings/js/module/ web/module/
 done
 echo "portability: passed"
