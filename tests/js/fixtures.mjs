@@ -35,6 +35,10 @@ export function licenseText({ category = 1, type = 2, sn = "SN", resource_unit =
   return record.toString("base64");
 }
 
+// The license that the project bundles (examples/license.txt, copied beside
+// this file), which the README's examples read.
+export const SAMPLE = readFileSync(new URL("license.txt", import.meta.url), "ascii").trim();
+
 export const FULL = licenseText({ sn: "HV-2026-000417", package_key: "PKG-ENTERPRISE-7F3A-91C2" });
 
 // A mixed input: decoded and refused lines, CR LF and lone CR, raw bytes,

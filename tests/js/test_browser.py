@@ -33,12 +33,13 @@ const result = { violations: [] };
 document.addEventListener("securitypolicyviolation",
   (event) => result.violations.push(event.violatedDirective));
 try { eval("1"); result.eval = "ran"; } catch { result.eval = "refused"; }
+await ready;
 const bytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
 const text = (data) => btoa(Array.from(data, (b) => String.fromCharCode(b)).join(""));
 const input = bytes(%(input)s);
 const license = decode(%(sample)s);
 result.fields = [license.sn, String(license.end_time), license.category];
-result.forms = [0, 1, 2].map((form) => text(license.format(form)));
+result.forms = [0, 1, 2].map((form) => text(license.formatBytes(form)));
 result.jsonl = text(jsonl(input));
 result.csv = text(csv(input));
 // The input in chunks of 3 bytes through the streams.
@@ -52,9 +53,20 @@ result.csvStream = text(await drain(new Blob([input]).stream().pipeThrough(csvSt
 try { decode("AAA="); } catch (error) {
   result.refused = [error instanceof LicenseError, error.verdict, error.position, error.message];
 }
-result.made = text(decode(make(license)).format(0));
+result.made = text(decode(make(license)).formatBytes(0));
 result.bom = decode(make({ ...license, sn: "\\uFEFFA", package_key: "\\xe9" })).sn === "\\uFEFFA";
 result.version = version;
+// A module worker that imports the package, sent its first message at once:
+// the package has no top-level await, so the worker's handler is there.
+const worker = new Worker(URL.createObjectURL(new Blob([%(package)s +
+  "\\nself.onmessage = (event) => postMessage(decode(event.data).sn);"],
+  { type: "text/javascript" })), { type: "module" });
+worker.postMessage(%(sample)s);
+result.worker = await new Promise((resolve) => {
+  worker.onmessage = (event) => resolve(event.data);
+  worker.onerror = (event) => resolve(`error: ${event.message}`);
+  setTimeout(() => resolve("lost"), 10000);
+});
 await new Promise((resume) => setTimeout(resume, 100));
 window.hvlicResult = result;
 """
@@ -68,6 +80,7 @@ def main():
     script = PACKAGE.read_text(encoding="utf-8") + TEST % {
         "input": json.dumps(base64.b64encode(INPUT).decode()),
         "sample": json.dumps(SAMPLE),
+        "package": json.dumps(PACKAGE.read_text(encoding="utf-8")),
     }
     digest = base64.b64encode(hashlib.sha256(script.encode()).digest()).decode()
     page_policy = re.search(
@@ -136,6 +149,7 @@ def main():
             "make did not give the sample's fields back",
         ),
         (result["bom"] is True, "a byte-order mark at the start of sn was lost"),
+        (result["worker"] == "HV-2026-000417", f"the worker's first message: {result['worker']}"),
         (
             result["version"]
             == json.loads((PACKAGE.parent / "package.json").read_text())["version"],

@@ -56,13 +56,17 @@ function hvlicLicenses(memory, walks) {
   const NodeBuffer = typeof Buffer === "function" && typeof Buffer.from === "function"
     ? Buffer : null;
 
+  // Whether encodeInto wrote a string of `length` units whole, one byte
+  // each: then every character is ASCII.
+  const ascii = ({ read, written }, length) => read === length && written === length;
+
   // A string's characters as the library judges them, one byte each: its
   // own for ASCII, 0x80 (outside the alphabet, never a blank) for any other
   // UTF-16 unit. So a string is judged by its characters: its length in
   // characters, a refused character at its index in the string.
   function putString(text, place) {
     const room = memory.bytes.subarray(place, place + text.length);
-    if (encoder.encodeInto(text, room).written === text.length) return;
+    if (ascii(encoder.encodeInto(text, room), text.length)) return;
     for (let k = 0; k < text.length; k++) {
       const unit = text.charCodeAt(k);
       room[k] = unit < 0x80 ? unit : 0x80;
@@ -98,7 +102,7 @@ function hvlicLicenses(memory, walks) {
         const part = piece.subarray(0, size);
         if (typeof text === "string") {
           const chunk = text.slice(from, from + size);
-          if (encoder.encodeInto(chunk, part).written !== size) {
+          if (!ascii(encoder.encodeInto(chunk, part), size)) {
             for (let k = 0; k < size; k++) {
               const unit = chunk.charCodeAt(k);
               part[k] = unit < 0x80 ? unit : 0x80;
