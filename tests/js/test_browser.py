@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""The npm package hvlic in headless Chromium (Selenium), from a page on
-file:// under hvlic.html's own Content-Security-Policy: the package's module
+"""The npm package hvlic in headless Chromium (Selenium), from a page served
+on 127.0.0.1 under hvlic.html's own Content-Security-Policy: the package's module
 inline, allowed by its hash, with 'wasm-unsafe-eval' and nothing else. What
 it decodes and writes must equal hvlic's and hvlic-batch's output, and the
 only policy violation must be the test's own eval, which shows the policy
@@ -13,12 +13,15 @@ whose policy the test page takes.
 """
 
 import base64
+import functools
 import hashlib
+import http.server
 import json
 import re
 import subprocess
 import sys
 import tempfile
+import threading
 from pathlib import Path
 
 from selenium import webdriver
@@ -72,6 +75,11 @@ window.hvlicResult = result;
 """
 
 
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
 def run(program, args, stdin=b""):
     return subprocess.run([program, *args], input=stdin, capture_output=True, check=False).stdout
 
@@ -103,7 +111,12 @@ def main():
         with tempfile.TemporaryDirectory() as folder:
             page = Path(folder, "package.html")
             page.write_text(html, encoding="utf-8")
-            driver.get(page.as_uri())
+            # Served from 127.0.0.1, not file://: a module worker needs an
+            # origin of its own.
+            handler = functools.partial(QuietHandler, directory=folder)
+            server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+            driver.get(f"http://127.0.0.1:{server.server_address[1]}/package.html")
             driver.set_script_timeout(30)
             result = driver.execute_async_script(
                 """
@@ -111,6 +124,7 @@ def main():
                 const wait = () => window.hvlicResult ? done(window.hvlicResult) : setTimeout(wait, 20);
                 wait();"""
             )
+            server.shutdown()
     finally:
         driver.quit()
 
