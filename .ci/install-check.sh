@@ -95,7 +95,7 @@ LIBDIR/hvlic/hvlic.so
 LIBDIR/libhvlic.a
 LIBDIR/libhvlic.so
 LIBDIR/libhvlic.so.1
-LIBDIR/libhvlic.so.1.1.0
+LIBDIR/libhvlic.so.1.2.0
 LIBDIR/pkgconfig/hvlic++.pc
 LIBDIR/pkgconfig/hvlic.pc
 lib/postgresql/15/lib/hvlic.so
@@ -165,8 +165,8 @@ check_installed() {
     cmake --build "$tmp/consumer-$name" >/dev/null
     expect_output "$consumer_expected" "$tmp/consumer-$name/hvlic-consumer" "$license"
 
-    expect_output 1.1.0 env "${pc_env[@]}" pkg-config --modversion hvlic
-    expect_output 1.1.0 env "${pc_env[@]}" pkg-config --modversion hvlic++
+    expect_output 1.2.0 env "${pc_env[@]}" pkg-config --modversion hvlic
+    expect_output 1.2.0 env "${pc_env[@]}" pkg-config --modversion hvlic++
     local flags
     flags=$(env "${pc_env[@]}" pkg-config --cflags --libs hvlic++)
     # shellcheck disable=SC2086 # the flags are words

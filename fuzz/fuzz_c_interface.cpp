@@ -15,12 +15,19 @@
 // verdict, position and record (HVLIC_SHORT, under HVLIC_STRICT, for a text
 // that decodes short of 220 characters), a reason exactly when it refuses,
 // printable ASCII without a quote or backslash, the same cut to any room
-// and nothing past it.
+// and nothing past it. hvlic_inspect under every flag gives hvlic_check's
+// verdict and, without HVLIC_TEXT_WORDS, its reason; its finding names a
+// character that the text holds at its column (or says UTF-16), the words
+// say the same, and the text without it decodes exactly when the finding
+// says so. hvlic_line writes nothing past its room and, for a text that is
+// one line, what the walk writes for it; the walk's entry of that line
+// holds hvlic_inspect's finding.
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -137,6 +144,120 @@ void check_check(const std::vector<char>& text, const hvlic_record& decoded,
     }
 }
 
+// The finding against the text and the words.
+void check_finding(const std::vector<char>& text, unsigned flags, hvlic_verdict verdict,
+                   const hvlic_finding& finding, const char* reason) {
+    const std::string words(reason);
+    if (verdict == HVLIC_OK || (finding.code_point == 0 && finding.flags == 0)) {
+        FUZZ_CHECK(finding.code_point == 0 && finding.column == 0 && finding.size == 0 &&
+                   finding.flags == 0);
+        FUZZ_CHECK(words.find(": ") == std::string::npos);
+        return;
+    }
+    if (finding.flags == HVLIC_FINDING_UTF16) {
+        FUZZ_CHECK(finding.code_point == 0 && finding.column == 0 && finding.size == 0);
+        FUZZ_CHECK(words.find("looks like UTF-16") != std::string::npos);
+        return;
+    }
+    FUZZ_CHECK((finding.flags & ~HVLIC_FINDING_DECODES_WITHOUT) == 0);
+    const char* name = hvlic_character_name(finding.code_point);
+    FUZZ_CHECK(name != nullptr && words.find(name) != std::string::npos);
+    FUZZ_CHECK(words.find(" at column " + std::to_string(finding.column)) != std::string::npos);
+    FUZZ_CHECK(finding.column >= 1 && finding.size >= 1 &&
+               finding.column - 1 + finding.size <= text.size());
+    const std::size_t at = finding.column - 1;
+    if (finding.size == 2 && finding.code_point == 0x0A) {
+        FUZZ_CHECK(text[at] == '\r' && text[at + 1] == '\n' && at + 2 == text.size());
+    } else {
+        FUZZ_CHECK(fuzz::utf8_code_point(text.data() + at, finding.size) == finding.code_point);
+    }
+    std::vector<char> without(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at));
+    without.insert(without.end(), text.begin() + static_cast<std::ptrdiff_t>(at + finding.size),
+                   text.end());
+    const bool decodes = hvlic_check(without.data(), without.size(), flags & HVLIC_STRICT, nullptr,
+                                     nullptr, nullptr, 0) == HVLIC_OK;
+    FUZZ_CHECK(decodes == ((finding.flags & HVLIC_FINDING_DECODES_WITHOUT) != 0));
+}
+
+// The walk's entry for text as one line, and its JSON line.
+struct walked_line {
+    hvlic_walk_entry entry;
+    std::string jsonl;
+};
+
+walked_line walk_one_line(const std::vector<char>& text, unsigned flags) {
+    std::vector<std::uint64_t> memory(hvlic_walk_size() / sizeof(std::uint64_t) + 1);
+    std::vector<char> out(2 * HVLIC_WALK_LINE_MAX);
+    walked_line walked{};
+    for (const int format : {HVLIC_WALK_ENTRIES, HVLIC_WALK_JSONL}) {
+        hvlic_walk* walk =
+            hvlic_walk_start(memory.data(), memory.size() * sizeof memory[0], format, flags);
+        FUZZ_CHECK(walk != nullptr);
+        std::size_t written = 0;
+        FUZZ_CHECK(hvlic_walk_feed(walk, text.data(), text.size(), out.data(), out.size(),
+                                   &written) == text.size());
+        FUZZ_CHECK(written == 0);
+        FUZZ_CHECK(hvlic_walk_feed(walk, "\n", 1, out.data(), out.size(), &written) == 1);
+        if (format == HVLIC_WALK_ENTRIES) {
+            FUZZ_CHECK(written == sizeof walked.entry);
+            std::memcpy(&walked.entry, out.data(), sizeof walked.entry);
+        } else {
+            walked.jsonl.assign(out.data(), written);
+        }
+    }
+    return walked;
+}
+
+void check_inspect_and_line(const std::vector<char>& text, hvlic_verdict decoded_verdict,
+                            std::size_t room) {
+    const bool one_line = std::find(text.begin(), text.end(), '\n') == text.end() &&
+                          (text.empty() || text.back() != '\r');
+    for (const unsigned flags :
+         {0u, HVLIC_STRICT, HVLIC_TEXT_WORDS, HVLIC_STRICT | HVLIC_TEXT_WORDS}) {
+        const unsigned strict = flags & HVLIC_STRICT;
+        char checked[HVLIC_REASON_MAX];
+        const hvlic_verdict verdict = hvlic_check(text.data(), text.size(), strict, nullptr,
+                                                  nullptr, checked, sizeof checked);
+        hvlic_finding finding;
+        std::memset(&finding, GUARD, sizeof finding);
+        char reason[HVLIC_REASON_MAX];
+        std::size_t position = 777;
+        FUZZ_CHECK(hvlic_inspect(text.data(), text.size(), flags, nullptr, &position, &finding,
+                                 reason, sizeof reason) == verdict);
+        FUZZ_CHECK(verdict == decoded_verdict || verdict == HVLIC_SHORT);
+        if ((flags & HVLIC_TEXT_WORDS) == 0)
+            FUZZ_CHECK(std::strcmp(reason, checked) == 0);
+        check_finding(text, strict, verdict, finding, reason);
+
+        for (const int format : {HVLIC_WALK_JSONL, HVLIC_WALK_CSV}) {
+            const std::size_t length =
+                hvlic_line(text.data(), text.size(), flags, format, nullptr, 0);
+            FUZZ_CHECK(length > 0 && length < HVLIC_WALK_LINE_MAX);
+            std::vector<unsigned char> buffer(GUARD_SIZE + room + GUARD_SIZE, GUARD);
+            char* out = reinterpret_cast<char*>(buffer.data() + GUARD_SIZE);
+            FUZZ_CHECK(hvlic_line(text.data(), text.size(), flags, format, out, room) == length);
+            FUZZ_CHECK(guards_intact(buffer, length < room ? length + 1 : 0));
+        }
+        if (one_line && (flags & HVLIC_TEXT_WORDS) == 0) {
+            const walked_line walked = walk_one_line(text, strict);
+            FUZZ_CHECK(std::memcmp(&walked.entry.finding, &finding, sizeof finding) == 0);
+            FUZZ_CHECK(std::strcmp(walked.entry.item.reason, reason) == 0);
+            char line[HVLIC_WALK_LINE_MAX];
+            const std::size_t length =
+                hvlic_line(text.data(), text.size(), flags, HVLIC_WALK_JSONL, line, sizeof line);
+            FUZZ_CHECK(walked.jsonl == std::string(line, length));
+        }
+    }
+    // Any code point: a name in capitals, or none.
+    std::uint32_t code_point = 0;
+    if (!text.empty())
+        std::memcpy(&code_point, text.data(), std::min(text.size(), sizeof code_point));
+    for (const std::uint32_t c : {code_point, code_point & 0xFFFF, code_point & 0xFF}) {
+        const char* name = hvlic_character_name(c);
+        FUZZ_CHECK(name == nullptr || (name[0] >= 'A' && name[0] <= 'Z'));
+    }
+}
+
 }  // namespace
 
 // The C interface prints nothing, so there is nothing to quiet.
@@ -158,6 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     check_format(record, form, capacity);
     check_check(text, record, verdict, position, capacity % HVLIC_REASON_MAX);
+    check_inspect_and_line(text, verdict, capacity);
     check_make_round_trip(record);
     return 0;
 }

@@ -74,6 +74,18 @@ inline std::basic_string<std::uint8_t> reference_decode(const char* text, std::s
     return out;
 }
 
+// The code point of the UTF-8 sequence p[0, size), read without checks: the
+// caller knows it well-formed.
+inline std::uint32_t utf8_code_point(const char* p, std::size_t size) {
+    const auto lead = static_cast<unsigned char>(p[0]);
+    if (size == 1)
+        return lead;
+    std::uint32_t value = lead & (0x7Fu >> size);
+    for (std::size_t k = 1; k < size; ++k)
+        value = value << 6 | (static_cast<unsigned char>(p[k]) & 0x3Fu);
+    return value;
+}
+
 // Sends standard output to /dev/null, and has libFuzzer close both standard
 // streams (-close_fd_mask=3) before fuzzing: the encoder's refusals and the
 // decoder's reports would otherwise print for most inputs. libFuzzer keeps

@@ -1,34 +1,56 @@
-"""License texts at the edges of the decoding rule, with the verdict and
-position each must get: the table of tests/license_text_cases.h for the
-tests written in Python, built the same way (the typical fixture of
-tests/license_fixture.h, encoded by tests/license_record.py)."""
+"""tests/license_text_cases.tsv, the license texts at the edges of the
+decoding rule with the verdict and position that each must get, read for the
+tests written in Python:
 
-from license_record import license_text
+    from license_text_cases import TEXT_CASES
+    for name, (text, verdict, position) in TEXT_CASES.items():   # text: bytes
+        ...
+
+Verdicts are the C interface's numbers (hvlic.h), also named below. See the
+table's comment lines for its format."""
+
+import re
+from pathlib import Path
+
+from verdict_words import text_of
+
+TABLE = Path(__file__).resolve().parent / "license_text_cases.tsv"
 
 # Verdict numbers of the C interface (hvlic.h).
 OK, EMPTY, TOO_LONG, NOT_GROUPS, OUTSIDE_ALPHABET = range(5)
-
-FULL = license_text(
-    7, 9, b"SN-0042", 100, 42, 1700000000, 1800000000, b"KEY-ALPHA", bytes(range(0xA0, 0xE0))
-)
-assert len(FULL) == 220
-
-# name: (text as bytes, verdict, position)
-TEXT_CASES = {
-    "220 characters": (FULL, OK, 0),
-    "4 characters": (b"AAAA", OK, 0),
-    "88 characters": (FULL[:88], OK, 0),
-    "empty": (b"", EMPTY, 0),
-    "219 characters": (FULL[:219], NOT_GROUPS, 0),
-    "221 characters": (FULL + b"A", TOO_LONG, 0),
-    "224 characters": (FULL + b"AAAA", TOO_LONG, 0),
-    # The length is judged before any character.
-    "3 refused characters": (b"!!!", NOT_GROUPS, 0),
-    "228 refused characters": (b"!" * 228, TOO_LONG, 0),
-    "refused at 9": (FULL[:9] + b"!" + FULL[10:12], OUTSIDE_ALPHABET, 9),
-    "refused at 0 and 5": (b"-AAAA!AA", OUTSIDE_ALPHABET, 0),
-    "padding": (b"AAA=", OUTSIDE_ALPHABET, 3),
-    "refused last": (FULL[:219] + b"!", OUTSIDE_ALPHABET, 219),
-    "high byte last": (FULL[:219] + b"\xff", OUTSIDE_ALPHABET, 219),
-    "NUL inside": (b"AAAA\0AAA", OUTSIDE_ALPHABET, 4),
+VERDICTS = {
+    "OK": OK,
+    "EMPTY": EMPTY,
+    "TOO_LONG": TOO_LONG,
+    "NOT_GROUPS": NOT_GROUPS,
+    "OUTSIDE_ALPHABET": OUTSIDE_ALPHABET,
 }
+
+
+def read(path=TABLE):
+    """name: (text as bytes, verdict, position), in the table's order."""
+    lines = [
+        line
+        for line in path.read_text(encoding="utf-8").split("\n")
+        if line and not line.startswith("#")
+    ]
+    assert lines[0] == "name\ttext\tverdict\tposition", lines[0]
+    rows = [line.split("\t") for line in lines[1:]]
+    full = next(text for name, text, _, _ in rows if name == "220 characters")
+    assert len(full) == 220
+
+    def with_full(recipe):
+        return re.sub(
+            r"\{full(?::(\d+))?\}",
+            lambda m: full if m[1] is None else full[: int(m[1])],
+            recipe,
+        )
+
+    return {
+        name: (text_of(with_full(recipe)), VERDICTS[verdict], int(position))
+        for name, recipe, verdict, position in rows
+    }
+
+
+TEXT_CASES = read()
+FULL = TEXT_CASES["220 characters"][0]

@@ -47,6 +47,8 @@ using fixture::FULL;
 using fixture::TEXT_CASES;
 
 TEST(DecodeText, Table) {
+    // The table's whole text is the typical license of the fixture.
+    EXPECT_EQ(FULL, fixture::typical().text());
     for (const auto& c : TEXT_CASES) {
         SCOPED_TRACE(c.name);
         const outcome o = decode_counted(c.text);

@@ -1,5 +1,6 @@
 // tests/verdict_words.tsv, the one table of refused texts and their reasons
-// that every layer is checked against, read for the C++ tests.
+// that every layer is checked against, read for the C++ tests; also
+// tests/text_words.tsv, the words of one whole text, in the same format.
 #pragma once
 
 #include <cstdlib>
@@ -17,7 +18,7 @@ struct row {
     std::string reason;  // empty: the text decodes
 };
 
-// A text from its recipe: {N} is N letters A; \t \r \\ and \xNN escapes.
+// A text from its recipe: {N} is N letters A; \t \r \n \\ and \xNN escapes.
 inline std::string text_of(const std::string& recipe) {
     std::string text;
     for (std::size_t i = 0; i < recipe.size();) {
@@ -35,6 +36,7 @@ inline std::string text_of(const std::string& recipe) {
             }
             text += e == 't'    ? '\t'
                     : e == 'r'  ? '\r'
+                    : e == 'n'  ? '\n'
                     : e == '\\' ? '\\'
                                 : throw std::runtime_error(recipe);
             i += 2;

@@ -23,7 +23,7 @@ class Row(NamedTuple):
 
 
 def text_of(recipe):
-    """The bytes of a recipe: {N} is N letters A; \\t \\r \\\\ and \\xNN escapes."""
+    """The bytes of a recipe: {N} is N letters A; \\t \\r \\n \\\\ and \\xNN escapes."""
     out = bytearray()
     for piece in re.finditer(r"\{(\d+)\}|\\x([0-9A-Fa-f]{2})|\\(.)|(.)", recipe, re.S):
         count, hex_byte, escape, plain = piece.groups()
@@ -32,7 +32,7 @@ def text_of(recipe):
         elif hex_byte is not None:
             out.append(int(hex_byte, 16))
         elif escape is not None:
-            out += {"t": b"\t", "r": b"\r", "\\": b"\\"}[escape]
+            out += {"t": b"\t", "r": b"\r", "n": b"\n", "\\": b"\\"}[escape]
         else:
             out += plain.encode("utf-8")
     return bytes(out)

@@ -1,8 +1,8 @@
 // The C interface's text call and walk (hvlic.h, since 1.1): hvlic_check's
 // reasons against tests/verdict_words.tsv; the walk's output for a table of
 // inputs, fed whole and cut in two at every byte; random chunkings of a mixed
-// file against hvlic-batch run on the same file; the item format, stopping
-// at refused lines, and output room down to one line.
+// file against hvlic-batch run on the same file; the item and entry formats,
+// stopping at refused lines, and output room down to one line.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -58,6 +58,18 @@ const std::string CSV_HEADER =
     "category,type,sn,resource_unit,available_unit,start_time,end_time,package_key,error\r\n";
 
 std::string error(const std::string& reason) { return "{\"error\":\"" + reason + "\"}\n"; }
+
+// ASCII text as UTF-16, little- or big-endian.
+std::string utf16(const std::string& ascii, bool big_endian) {
+    std::string out;
+    for (const char c : ascii) {
+        out += big_endian ? '\0' : c;
+        out += big_endian ? c : '\0';
+    }
+    return out;
+}
+
+const std::string LOOKS_UTF16 = ": the line looks like UTF-16; save the file as UTF-8 or ASCII";
 
 // Feeds input cut at `cuts` (ascending offsets), each piece until it is all
 // taken, with `room` bytes of output a call, then ends the walk; the whole
@@ -255,6 +267,13 @@ std::vector<walk_case> walk_cases() {
          error("length 122 is not a multiple of 4: U+00A0 NO-BREAK SPACE at column 61")},
         {"a NUL", std::string("AAA\0\n", 5), 0,
          error("character outside the alphabet at column 4")},
+        {"a UTF-16LE file with its mark and CR LF ends",
+         "\xFF\xFE" + utf16(T + "\r\n" + T.substr(0, 8) + "\r\n", false), 0,
+         error(too_long + LOOKS_UTF16) + error("length 19 is not a multiple of 4" + LOOKS_UTF16) +
+             error("length 1 is not a multiple of 4" + LOOKS_UTF16)},
+        {"a UTF-16BE file", utf16(T + "\n", true), 0, error(too_long + LOOKS_UTF16)},
+        {"NUL bytes in step until late in a long line", utf16(a_letters(200), false) + "AA\n", 0,
+         error(too_long)},
     };
 }
 
@@ -427,6 +446,65 @@ TEST(Walk, ItemsGiveEachLinesPlaceVerdictRecordAndReason) {
     }
 }
 
+TEST(Walk, EntriesAreItemsWithTheFindingBehindEachReason) {
+    const std::vector<std::string> lines = {T,
+                                            "AAAA ",
+                                            a_letters(300) + "\t" + a_letters(300),
+                                            T + "\xC2\xA0",
+                                            "AA\rAA\r",
+                                            "",
+                                            utf16(T, false),
+                                            "AA\xEF\xBB\xBF",
+                                            "!!!!",
+                                            T + "\r"};
+    std::string input;
+    for (const auto& line : lines)
+        input += line + "\n";
+    for (const unsigned flags : {0u, HVLIC_STRICT}) {
+        for (std::size_t cut = 0; cut <= input.size(); cut += 5) {
+            const std::string entries = walk(input, HVLIC_WALK_ENTRIES, flags, {cut});
+            const std::string items = walk(input, HVLIC_WALK_ITEMS, flags, {cut});
+            ASSERT_EQ(entries.size(), lines.size() * sizeof(hvlic_walk_entry));
+            ASSERT_EQ(items.size(), lines.size() * sizeof(hvlic_walk_item));
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                hvlic_walk_entry entry;
+                std::memcpy(&entry, entries.data() + i * sizeof entry, sizeof entry);
+                EXPECT_EQ(std::memcmp(&entry.item, items.data() + i * sizeof entry.item,
+                                      sizeof entry.item),
+                          0)
+                    << i;
+                // The finding of the line as one text (its CR before the LF
+                // dropped), as the words of both say.
+                std::string text = lines[i];
+                if (!text.empty() && text.back() == '\r')
+                    text.pop_back();
+                hvlic_finding finding;
+                char reason[HVLIC_REASON_MAX];
+                (void)hvlic_inspect(text.data(), text.size(), flags, nullptr, nullptr, &finding,
+                                    reason, sizeof reason);
+                EXPECT_STREQ(entry.item.reason, reason) << i;
+                EXPECT_EQ(std::memcmp(&entry.finding, &finding, sizeof finding), 0)
+                    << i << " cut at " << cut << ": " << reason;
+            }
+        }
+    }
+    // The finding of a decoded line, and of one too long to hold, and that a
+    // line looks like UTF-16.
+    const std::string some =
+        walk(T + "\n" + a_letters(300) + " A\n" + utf16(T, true) + "\n", HVLIC_WALK_ENTRIES, 0);
+    ASSERT_EQ(some.size(), 3 * sizeof(hvlic_walk_entry));
+    hvlic_walk_entry entry[3];
+    std::memcpy(entry, some.data(), sizeof entry);
+    EXPECT_EQ(entry[0].finding.code_point, 0u);
+    EXPECT_EQ(entry[0].finding.flags, 0u);
+    EXPECT_EQ(entry[1].finding.code_point, 0x20u);
+    EXPECT_EQ(entry[1].finding.column, 301u);
+    EXPECT_EQ(entry[1].finding.size, 1u);
+    EXPECT_EQ(entry[1].finding.flags, 0u);
+    EXPECT_EQ(entry[2].finding.code_point, 0u);
+    EXPECT_EQ(entry[2].finding.flags, HVLIC_FINDING_UTF16);
+}
+
 TEST(Walk, StopRefusedReturnsAfterEachRefusedLine) {
     const std::string input = "AAAA\nA\nAAAA\nB!\nAAAA";
     walk_memory memory;
@@ -511,7 +589,7 @@ TEST(Walk, Arguments) {
     EXPECT_EQ(hvlic_walk_start(memory.bytes, hvlic_walk_size() - 1, HVLIC_WALK_JSONL, 0), nullptr);
     EXPECT_EQ(hvlic_walk_start(memory.bytes + 1, sizeof memory.bytes - 1, HVLIC_WALK_JSONL, 0),
               nullptr);
-    EXPECT_EQ(hvlic_walk_start(memory.bytes, sizeof memory.bytes, 3, 0), nullptr);
+    EXPECT_EQ(hvlic_walk_start(memory.bytes, sizeof memory.bytes, 4, 0), nullptr);
     EXPECT_EQ(hvlic_walk_start(memory.bytes, sizeof memory.bytes, -1, 0), nullptr);
     EXPECT_EQ(hvlic_walk_start(memory.bytes, sizeof memory.bytes, HVLIC_WALK_JSONL, 8u), nullptr);
     hvlic_walk* w = hvlic_walk_start(memory.bytes, hvlic_walk_size(), HVLIC_WALK_JSONL,

@@ -2,6 +2,50 @@
 
 namespace {
 
+// The characters that reasons name, each with its UTF-8 form.
+struct named_blank {
+    utf8_form form;
+    int which;  // index in BLANK_CHARACTERS
+};
+
+constexpr std::size_t named_count() {
+    std::size_t count = 0;
+    for (const blank_character& c : BLANK_CHARACTERS)
+        count += c.named_by_reasons ? 1 : 0;
+    return count;
+}
+
+constexpr std::array<named_blank, named_count()> make_named_blanks() {
+    std::array<named_blank, named_count()> named{};
+    std::size_t k = 0;
+    for (std::size_t which = 0; which < std::size(BLANK_CHARACTERS); ++which)
+        if (BLANK_CHARACTERS[which].named_by_reasons)
+            named[k++] = {utf8_form_of(BLANK_CHARACTERS[which].code_point),
+                          static_cast<int>(which)};
+    return named;
+}
+
+constexpr std::array<named_blank, named_count()> NAMED_BLANKS = make_named_blanks();
+
+constexpr bool fits_blank_size_max() {
+    for (const named_blank& blank : NAMED_BLANKS)
+        if (blank.form.size > BLANK_SIZE_MAX)
+            return false;
+    return true;
+}
+
+static_assert(fits_blank_size_max());
+
+// Whether a byte may begin a named character; most bytes of a text do not.
+constexpr std::array<bool, 256> make_may_begin() {
+    std::array<bool, 256> may{};
+    for (const named_blank& blank : NAMED_BLANKS)
+        may[blank.form.bytes[0]] = true;
+    return may;
+}
+
+constexpr std::array<bool, 256> MAY_BEGIN = make_may_begin();
+
 enum class match {
     NONE,
     PARTIAL,
@@ -13,26 +57,18 @@ struct blank_match {
     int which;
 };
 
-// Whether p[0, n) is a blank character (WHOLE), or could begin one once more
+// Whether p[0, n) is a named character (WHOLE), or could begin one once more
 // bytes come (PARTIAL).
 blank_match match_blank(const unsigned char* p, std::size_t n) {
-    constexpr int count = sizeof BLANK_CHARACTERS / sizeof BLANK_CHARACTERS[0];
-    for (int which = 0; which < count; ++which) {
-        const blank_character& blank = BLANK_CHARACTERS[which];
-        const std::size_t compared = n < blank.size ? n : blank.size;
+    for (const named_blank& blank : NAMED_BLANKS) {
+        const std::size_t compared = n < blank.form.size ? n : blank.form.size;
         std::size_t k = 0;
-        while (k < compared && p[k] == blank.bytes[k])
+        while (k < compared && p[k] == blank.form.bytes[k])
             ++k;
         if (k == compared)
-            return {n >= blank.size ? match::WHOLE : match::PARTIAL, which};
+            return {n >= blank.form.size ? match::WHOLE : match::PARTIAL, blank.which};
     }
     return {match::NONE, -1};
-}
-
-// Whether a byte may begin a blank character; most bytes of a text do not.
-constexpr bool may_begin(unsigned char byte) {
-    return byte == 0x20 || byte == 0x09 || byte == 0x0D || byte == 0xC2 || byte == 0xE2 ||
-           byte == 0xEF;
 }
 
 }  // namespace
@@ -40,7 +76,7 @@ constexpr bool may_begin(unsigned char byte) {
 blank_found find_blank(const char* text, std::size_t n) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     for (std::size_t i = 0; i < n; ++i) {
-        if (!may_begin(p[i]))
+        if (!MAY_BEGIN[p[i]])
             continue;
         const blank_match m = match_blank(p + i, n - i);
         if (m.kind == match::WHOLE)
@@ -53,7 +89,7 @@ void feed_blank_stream(blank_stream& stream, const char* bytes, std::size_t n) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     for (std::size_t i = 0; i < n && stream.found.which < 0; ++i) {
         ++stream.seen;
-        if (stream.tail_size == 0 && !may_begin(p[i]))
+        if (stream.tail_size == 0 && !MAY_BEGIN[p[i]])
             continue;
         stream.tail[stream.tail_size++] = p[i];
         // Drop leading bytes until the tail is a character or may begin one.

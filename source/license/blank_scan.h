@@ -1,31 +1,14 @@
-// Blank and invisible characters: the ones that make a refused license text
-// look right on screen (a space or tab around it, a no-break space pasted
-// from a document, a zero-width character or byte-order mark from an
-// editor, a CR that is not at a line's end). A refusal names the first one.
+// The search for the first blank character that a refusal names
+// (blank_characters.h), over a whole text or one that arrives in pieces.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
-struct blank_character {
-    unsigned char bytes[3];  // its UTF-8 form; only `size` bytes count
-    std::uint8_t size;
-    const char* name;  // "U+0020 SPACE"
-};
+#include "blank_characters.h"
 
-inline constexpr blank_character BLANK_CHARACTERS[] = {
-    {{0x20}, 1, "U+0020 SPACE"},
-    {{0x09}, 1, "U+0009 CHARACTER TABULATION"},
-    {{0x0D}, 1, "U+000D CARRIAGE RETURN"},
-    {{0xC2, 0xA0}, 2, "U+00A0 NO-BREAK SPACE"},
-    {{0xE2, 0x80, 0x8B}, 3, "U+200B ZERO WIDTH SPACE"},
-    {{0xE2, 0x80, 0x8C}, 3, "U+200C ZERO WIDTH NON-JOINER"},
-    {{0xE2, 0x80, 0x8D}, 3, "U+200D ZERO WIDTH JOINER"},
-    {{0xE2, 0x81, 0xA0}, 3, "U+2060 WORD JOINER"},
-    {{0xEF, 0xBB, 0xBF}, 3, "U+FEFF BYTE ORDER MARK"},
-};
-
-// The longest UTF-8 form among them.
+// The longest UTF-8 form among the characters that reasons name.
 inline constexpr std::size_t BLANK_SIZE_MAX = 3;
 
 // The first blank character of a text, if any.
@@ -36,9 +19,17 @@ struct blank_found {
 
 inline constexpr blank_found NO_BLANK = {-1, 0};
 
-// The first blank character of text[0, n). Every byte sequence above is one
-// wherever it stands: none of them can begin inside another UTF-8 sequence,
-// whether or not the bytes around are well-formed.
+// The bytes of the character that `found` names (1 for none).
+inline std::size_t blank_size(const blank_found& found) {
+    return found.which < 0
+               ? 1
+               : utf8_form_of(BLANK_CHARACTERS[static_cast<std::size_t>(found.which)].code_point)
+                     .size;
+}
+
+// The first blank character of text[0, n). Every byte sequence that reasons
+// name is one wherever it stands: none of them can begin inside another
+// UTF-8 sequence, whether or not the bytes around are well-formed.
 blank_found find_blank(const char* text, std::size_t n);
 
 // The same search over a text that arrives in pieces, holding only the last

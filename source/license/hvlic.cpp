@@ -4,8 +4,12 @@
 #include "hvlic.h"
 
 #include <cstring>
+#include <string_view>
 
+#include "blank_characters.h"
+#include "csv_writer.h"
 #include "hv_license_utils.h"
+#include "json_writer.h"
 #include "reason_text.h"
 #include "verdict_check.h"
 
@@ -15,10 +19,13 @@ static_assert(HVLIC_FORM_MAX == hv::HV_LICENSE_FORM_MAX);
 static_assert(HVLIC_FORM_PLAIN == hv::HVLIC_FORMAT_PLAIN &&
               HVLIC_FORM_XML == hv::HVLIC_FORMAT_XML && HVLIC_FORM_JSON == hv::HVLIC_FORMAT_JSON);
 static_assert(sizeof(hvlic_record) == HVLIC_RECORD_SIZE);
+static_assert(HVLIC_WALK_LINE_MAX >= JSON_LINE_MAX && HVLIC_WALK_LINE_MAX >= CSV_LINE_MAX);
 static_assert(sizeof(hvlic_fields::sn) == sizeof(hv::hv_license_t::sn) + 1);
 static_assert(sizeof(hvlic_fields::package_key) == sizeof(hv::hv_license_t::package_key) + 1);
 
 namespace {
+
+constexpr unsigned TEXT_FLAGS = HVLIC_STRICT | HVLIC_TEXT_WORDS;
 
 // A record's bytes seen as the license type; both are arrays of bytes, so
 // neither needs alignment.
@@ -143,7 +150,15 @@ const char* hvlic_version(void) {
 
 hvlic_verdict hvlic_check(const char* text, size_t length, unsigned flags, hvlic_record* record,
                           size_t* position, char* reason, size_t capacity) {
-    if ((text == nullptr && length != 0) || (flags & ~HVLIC_STRICT) != 0)
+    if ((flags & ~HVLIC_STRICT) != 0)
+        return HVLIC_INVALID_ARGUMENT;
+    return hvlic_inspect(text, length, flags, record, position, nullptr, reason, capacity);
+}
+
+hvlic_verdict hvlic_inspect(const char* text, size_t length, unsigned flags, hvlic_record* record,
+                            size_t* position, hvlic_finding* finding, char* reason,
+                            size_t capacity) {
+    if ((text == nullptr && length != 0) || (flags & ~TEXT_FLAGS) != 0)
         return HVLIC_INVALID_ARGUMENT;
     if (text == nullptr)
         text = "";
@@ -154,18 +169,57 @@ hvlic_verdict hvlic_check(const char* text, size_t length, unsigned flags, hvlic
         std::memcpy(record->bytes, &license, sizeof record->bytes);
     if (position != nullptr)
         *position = found.position;
+    const text_finding behind =
+        found.verdict != HVLIC_OK ? find_text_finding(text, length, flags) : NO_FINDING;
+    if (finding != nullptr)
+        *finding = c_finding_of(behind);
     if (reason != nullptr && capacity > 0) {
         char words[HVLIC_REASON_MAX] = {};
         std::size_t size = 0;
         if (found.verdict != HVLIC_OK)
-            size = static_cast<std::size_t>(
-                write_reason(words, found, length, find_blank_hint(text, length, flags)) - words);
+            size =
+                static_cast<std::size_t>(write_reason(words, found, length, behind, flags) - words);
         if (size > capacity - 1)
             size = capacity - 1;
         std::memcpy(reason, words, size);
         reason[size] = '\0';
     }
     return found.verdict;
+}
+
+const char* hvlic_character_name(uint32_t code_point) {
+    const blank_character* known = blank_character_of(code_point);
+    return known != nullptr ? known->name : nullptr;
+}
+
+size_t hvlic_line(const char* text, size_t length, unsigned flags, int format, char* out,
+                  size_t capacity) {
+    if ((text == nullptr && length != 0) || (flags & ~TEXT_FLAGS) != 0 ||
+        (format != HVLIC_WALK_JSONL && format != HVLIC_WALK_CSV))
+        return 0;
+    if (text == nullptr)
+        text = "";
+    hv::hv_license_t
+        license;  // NOLINT(cppcoreguidelines-pro-type-member-init): cleared by check_text
+    const text_verdict found = check_text(text, length, flags, license);
+    char line[HVLIC_WALK_LINE_MAX];
+    char* end = line;
+    if (found.verdict == HVLIC_OK) {
+        end = format == HVLIC_WALK_JSONL ? write_json_record(line, license)
+                                         : write_csv_record(line, license);
+    } else {
+        char words[HVLIC_REASON_MAX];
+        const char* const words_end =
+            write_reason(words, found, length, find_text_finding(text, length, flags), flags);
+        const std::string_view why(words, static_cast<std::size_t>(words_end - words));
+        end = format == HVLIC_WALK_JSONL ? write_json_error(line, why) : write_csv_error(line, why);
+    }
+    const auto size = static_cast<std::size_t>(end - line);
+    if (out != nullptr && size < capacity) {
+        std::memcpy(out, line, size);
+        out[size] = '\0';
+    }
+    return size;
 }
 
 }  // extern "C"

@@ -30,7 +30,7 @@ extern "C" {
 #endif
 
 #define HVLIC_VERSION_MAJOR 1
-#define HVLIC_VERSION_MINOR 1
+#define HVLIC_VERSION_MINOR 2
 #define HVLIC_VERSION_PATCH 0
 
 #define HVLIC_RECORD_SIZE 165 /* bytes of a license record */
@@ -137,14 +137,24 @@ HVLIC_API const char *hvlic_version(void);
  *   shorter than 220 characters
  *
  * Columns count bytes from 1. When the text holds a blank or invisible
- * character (U+0020 SPACE, U+0009 CHARACTER TABULATION, U+000D CARRIAGE
- * RETURN, U+00A0 NO-BREAK SPACE, U+200B ZERO WIDTH SPACE, U+200C ZERO WIDTH
- * NON-JOINER, U+200D ZERO WIDTH JOINER, U+2060 WORD JOINER, U+FEFF BYTE
- * ORDER MARK, as UTF-8), the first one and its column follow, and whether
- * the text without it decodes under the same flags:
+ * character (U+0020 SPACE, U+0009 CHARACTER TABULATION, U+000A LINE FEED
+ * (since 1.2), U+000D CARRIAGE RETURN, U+00A0 NO-BREAK SPACE, U+200B ZERO
+ * WIDTH SPACE, U+200C ZERO WIDTH NON-JOINER, U+200D ZERO WIDTH JOINER,
+ * U+2060 WORD JOINER, U+FEFF BYTE ORDER MARK, as UTF-8), the first one and
+ * its column follow, and whether the text without it decodes under the same
+ * flags; a CR LF that ends the text is named as one line end:
  *
  *   longer than 220 characters: U+0020 SPACE at column 221, and without it the text decodes
  *   character outside the alphabet at column 3: U+00A0 NO-BREAK SPACE at column 3
+ *   longer than 220 characters: U+000D CARRIAGE RETURN and U+000A LINE FEED at column 221,
+ *       and without them the text decodes                               (one line)
+ *
+ * Since 1.2, a text whose NUL bytes fall in the pattern of UTF-16 (every
+ * other byte NUL, after a byte order mark FF FE or FE FF if there is one) is
+ * said to look like it instead:
+ *
+ *   character outside the alphabet at column 2: the line looks like UTF-16; save the file as
+ *       UTF-8 or ASCII                                                  (one line)
  *
  * HVLIC_INVALID_ARGUMENT, touching nothing, for a null text with a non-zero
  * length or a flag other than HVLIC_STRICT. */
@@ -227,36 +237,48 @@ HVLIC_API const char *hvlic_walk_reason(const hvlic_walk *walk);
 
 /* Since 1.2 (version node HVLIC_1.2) ------------------------------------- */
 
-#define HVLIC_TEXT_WORDS 8u /* flag: the reason speaks of one text, not a line ("empty text") */
+/* flag: the reason speaks of one text, not a line of a file: "empty text",
+ * "the text looks like UTF-16; save it as UTF-8 or ASCII" */
+#define HVLIC_TEXT_WORDS 8u
 
-/* What a reason's words say of the first blank or invisible character in a
- * text, as data: code_point 0 (and every other member 0) when there is none. */
+/* What a refused text's reason says after its verdict, as data: the first
+ * blank or invisible character that reasons name (code_point, column, size,
+ * and HVLIC_FINDING_DECODES_WITHOUT when the text without it decodes under
+ * the same flags), or, with only HVLIC_FINDING_UTF16 in flags, that the text
+ * looks like UTF-16. All zeros when the reason says neither, and for a text
+ * that decodes. A column past UINT32_MAX (a text over 4 GiB) is UINT32_MAX;
+ * the words hold the exact one. */
 typedef struct hvlic_finding {
-    uint32_t code_point; /* the character, e.g. 0x200B; 0x0A for a trailing LF */
-    uint32_t column;     /* of its first byte, counting bytes from 1 */
-    uint32_t size;       /* its bytes in the text (a CR LF line end: 2) */
+    uint32_t code_point; /* the character, e.g. 0x200B; 0x0A for an LF or a CR LF that
+                            ends the text */
+    uint32_t column;     /* of its first byte (a CR LF's: the CR's), counting bytes from 1 */
+    uint32_t size;       /* its bytes in the text (a CR LF that ends the text: 2) */
     uint32_t flags;      /* HVLIC_FINDING_* */
 } hvlic_finding;
 
 #define HVLIC_FINDING_DECODES_WITHOUT 1u /* the text without it decodes under the same flags */
 #define HVLIC_FINDING_UTF16           2u /* NUL bytes in the pattern of UTF-16 text */
 
-/* hvlic_check, and the finding behind its words in *finding (may be null).
- * flags: HVLIC_STRICT, HVLIC_TEXT_WORDS. HVLIC_INVALID_ARGUMENT, touching
- * nothing, as hvlic_check. */
+/* hvlic_check, and the finding behind its words in *finding (may be null;
+ * otherwise written for every verdict but HVLIC_INVALID_ARGUMENT). flags:
+ * HVLIC_STRICT, HVLIC_TEXT_WORDS. HVLIC_INVALID_ARGUMENT, touching nothing,
+ * for a null text with a non-zero length or another flag. */
 HVLIC_API hvlic_verdict hvlic_inspect(const char *text, size_t length, unsigned flags,
                                       hvlic_record *record, size_t *position,
                                       hvlic_finding *finding, char *reason, size_t capacity);
 
 /* The name of a blank or invisible character that the library knows (the
  * ones a reason names and the others that a reader may want shown by
- * value), as Unicode names it ("ZERO WIDTH SPACE"); null for any other. */
+ * value), as Unicode names it ("ZERO WIDTH SPACE"; a control character by
+ * its alias, "LINE FEED"; U+FEFF as reasons name it, "BYTE ORDER MARK"), a
+ * static string; null for any other code point. */
 HVLIC_API const char *hvlic_character_name(uint32_t code_point);
 
 /* The output line of one whole text in walk format HVLIC_WALK_JSONL or
  * HVLIC_WALK_CSV, as hvlic-batch writes a line holding it (its line end
- * included), but with the text taken whole: an LF in it is a character, not
- * a line end. flags: HVLIC_STRICT, HVLIC_TEXT_WORDS.
+ * included, no CSV header), but with the text taken whole: an LF in it is a
+ * character, not a line end, and a CR at its end stays. flags: HVLIC_STRICT,
+ * HVLIC_TEXT_WORDS.
  *
  * Returns the line's length without a NUL; writes the line and a NUL only
  * when out is not null and the length is less than capacity (so a null out
@@ -265,7 +287,8 @@ HVLIC_API const char *hvlic_character_name(uint32_t code_point);
 HVLIC_API size_t hvlic_line(const char *text, size_t length, unsigned flags, int format, char *out,
                             size_t capacity);
 
-/* Walk format: one hvlic_walk_entry per line, the item and its finding. */
+/* Walk format: one hvlic_walk_entry per line, the item and its finding
+ * (sizeof(hvlic_walk_entry) bytes, copied as items are). */
 #define HVLIC_WALK_ENTRIES 3
 
 typedef struct hvlic_walk_entry {

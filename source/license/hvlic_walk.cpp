@@ -4,8 +4,9 @@
 // A line that lies whole inside the chunk given is decoded where it lies. Only
 // the line that a chunk ends inside of is kept for the next chunk: its bytes
 // while it may still be a license text give or take one blank character,
-// after that only its length, the first blank character in it, and whether
-// its last byte so far is a CR (dropped if an LF follows).
+// after that only its length, the first blank character in it, whether it
+// looks like UTF-16 so far, and whether its last byte so far is a CR (dropped
+// if an LF follows).
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "hvlic.h"
 #include "json_writer.h"
 #include "reason_text.h"
+#include "utf16_scan.h"
 
 namespace {
 
@@ -36,9 +38,10 @@ struct walk_state {
     std::uint64_t consumed;    // input bytes taken before this call's
     std::uint64_t line_start;  // offset of the unfinished line's first byte
     // The unfinished line: held bytes, or, once counting, its length (a last
-    // CR not included while cr_pending) and the blank search so far.
+    // CR not included while cr_pending) and the searches so far.
     std::uint64_t counted;
     blank_stream blanks;
+    utf16_stream utf16;
     std::uint32_t held_size;
     int format;
     unsigned flags;
@@ -54,7 +57,7 @@ struct walk_state {
 // Room for any line's output, and at the end for the CSV header (86 bytes)
 // and the last line's row together.
 static_assert(HVLIC_WALK_LINE_MAX >= JSON_LINE_MAX && HVLIC_WALK_LINE_MAX >= CSV_LINE_MAX + 128 &&
-              HVLIC_WALK_LINE_MAX >= sizeof(hvlic_walk_item));
+              HVLIC_WALK_LINE_MAX >= sizeof(hvlic_walk_entry));
 static_assert(HVLIC_REASON_MAX == REASON_TEXT_MAX + 1);
 // Bindings read items at these offsets (no call takes the struct, so the ABI
 // check cannot see it): the same on 32- and 64-bit hosts and in WebAssembly.
@@ -63,6 +66,9 @@ static_assert(offsetof(hvlic_walk_item, offset) == 8 && offsetof(hvlic_walk_item
               offsetof(hvlic_walk_item, position) == 28 &&
               offsetof(hvlic_walk_item, record) == 32 && offsetof(hvlic_walk_item, reason) == 197 &&
               sizeof(hvlic_walk_item) == 392);
+static_assert(offsetof(hvlic_walk_entry, finding) == 392 && sizeof(hvlic_walk_entry) == 408 &&
+              offsetof(hvlic_finding, column) == 4 && offsetof(hvlic_finding, size) == 8 &&
+              offsetof(hvlic_finding, flags) == 12);
 
 walk_state& state_of(hvlic_walk* walk) { return *reinterpret_cast<walk_state*>(walk); }
 const walk_state& state_of(const hvlic_walk* walk) {
@@ -75,6 +81,42 @@ struct finished_line {
     std::uint64_t length;
     std::uint64_t offset;
 };
+
+// What a refused line's words add to its verdict. A counted line is too
+// long to decode, with or without a character.
+text_finding finding_of(const walk_state& walk, const finished_line& line) {
+    if (line.text != nullptr)
+        return find_text_finding(line.text, static_cast<std::size_t>(line.length), walk.flags);
+    if (looks_like_utf16(walk.utf16))
+        return {NO_BLANK, 0, false, true};
+    if (walk.blanks.found.which < 0)
+        return NO_FINDING;
+    return {walk.blanks.found, static_cast<std::uint8_t>(blank_size(walk.blanks.found)), false,
+            false};
+}
+
+// Writes a line as an item, and with its finding as an entry.
+char* write_item(const walk_state& walk, const finished_line& line, const text_verdict& found,
+                 const hv::hv_license_t& license, std::size_t reason_length,
+                 const text_finding& finding, char* out) {
+    hvlic_walk_entry entry;
+    std::memset(&entry, 0, sizeof entry);
+    hvlic_walk_item& item = entry.item;
+    item.number = walk.lines;
+    item.offset = line.offset;
+    item.length = line.length;
+    item.verdict = found.verdict;
+    item.position = static_cast<std::uint32_t>(found.position);
+    std::memcpy(item.record.bytes, &license, sizeof item.record.bytes);
+    std::memcpy(item.reason, walk.reason, reason_length);
+    if (walk.format == HVLIC_WALK_ITEMS) {
+        std::memcpy(out, &item, sizeof item);
+        return out + sizeof item;
+    }
+    entry.finding = c_finding_of(finding);
+    std::memcpy(out, &entry, sizeof entry);
+    return out + sizeof entry;
+}
 
 // Decodes a finished line, counts it, writes its output at out and returns
 // the end; *refused_line says whether it was refused (its reason is then the
@@ -89,19 +131,17 @@ char* write_line(walk_state& walk, const finished_line& line, char* out, bool* r
     }
     ++walk.lines;
     *refused_line = found.verdict != HVLIC_OK;
-    const bool items = walk.format == HVLIC_WALK_ITEMS;
+    const bool items = walk.format == HVLIC_WALK_ITEMS || walk.format == HVLIC_WALK_ENTRIES;
     if (!*refused_line && !items)
         return walk.format == HVLIC_WALK_JSONL ? write_json_record(out, license)
                                                : write_csv_record(out, license);
     std::size_t reason_length = 0;
+    text_finding finding = NO_FINDING;
     if (*refused_line) {
         ++walk.refused;
-        const blank_hint hint =
-            line.text != nullptr
-                ? find_blank_hint(line.text, static_cast<std::size_t>(line.length), walk.flags)
-                : blank_hint{walk.blanks.found, false};
+        finding = finding_of(walk, line);
         reason_length = static_cast<std::size_t>(
-            write_reason(walk.reason, found, line.length, hint) - walk.reason);
+            write_reason(walk.reason, found, line.length, finding, walk.flags) - walk.reason);
         walk.reason[reason_length] = '\0';
         if (!items) {
             const std::string_view why(walk.reason, reason_length);
@@ -110,17 +150,7 @@ char* write_line(walk_state& walk, const finished_line& line, char* out, bool* r
         }
         std::memset(&license, 0, sizeof license);
     }
-    hvlic_walk_item item;
-    std::memset(&item, 0, sizeof item);
-    item.number = walk.lines;
-    item.offset = line.offset;
-    item.length = line.length;
-    item.verdict = found.verdict;
-    item.position = static_cast<std::uint32_t>(found.position);
-    std::memcpy(item.record.bytes, &license, sizeof item.record.bytes);
-    std::memcpy(item.reason, walk.reason, reason_length);
-    std::memcpy(out, &item, sizeof item);
-    return out + sizeof item;
+    return write_item(walk, line, found, license, reason_length, finding, out);
 }
 
 // Counts bytes of a line too long to hold; a last CR waits to be known as
@@ -130,6 +160,7 @@ void count_bytes(walk_state& walk, const char* bytes, std::size_t n) {
         return;
     if (walk.cr_pending) {
         feed_blank_stream(walk.blanks, "\r", 1);
+        feed_utf16_stream(walk.utf16, "\r", 1);
         ++walk.counted;
         walk.cr_pending = false;
     }
@@ -138,6 +169,7 @@ void count_bytes(walk_state& walk, const char* bytes, std::size_t n) {
         --n;
     }
     feed_blank_stream(walk.blanks, bytes, n);
+    feed_utf16_stream(walk.utf16, bytes, n);
     walk.counted += n;
 }
 
@@ -159,6 +191,7 @@ void add_to_line(walk_state& walk, const char* bytes, std::size_t n, std::uint64
         walk.counted = 0;
         walk.cr_pending = false;
         walk.blanks = NEW_BLANK_STREAM;
+        walk.utf16 = NEW_UTF16_STREAM;
         count_bytes(walk, walk.held, walk.held_size);
         walk.held_size = 0;
     }
@@ -172,6 +205,7 @@ finished_line take_line(walk_state& walk, bool ended_by_lf) {
         // A CR last in the input is text; before an LF it is dropped.
         if (walk.cr_pending && !ended_by_lf) {
             feed_blank_stream(walk.blanks, "\r", 1);
+            feed_utf16_stream(walk.utf16, "\r", 1);
             ++walk.counted;
         }
         line = {nullptr, walk.counted, walk.line_start};
@@ -199,7 +233,8 @@ size_t hvlic_walk_size(void) { return sizeof(walk_state); }
 hvlic_walk* hvlic_walk_start(void* memory, size_t size, int format, unsigned flags) {
     if (memory == nullptr || size < sizeof(walk_state) ||
         reinterpret_cast<std::uintptr_t>(memory) % alignof(walk_state) != 0 ||
-        (format != HVLIC_WALK_JSONL && format != HVLIC_WALK_CSV && format != HVLIC_WALK_ITEMS) ||
+        (format != HVLIC_WALK_JSONL && format != HVLIC_WALK_CSV && format != HVLIC_WALK_ITEMS &&
+         format != HVLIC_WALK_ENTRIES) ||
         (flags & ~KNOWN_FLAGS) != 0)
         return nullptr;
     // The caller owns the memory; the placement new only begins the state's

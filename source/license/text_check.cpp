@@ -1,6 +1,8 @@
+#include <climits>
 #include <cstring>
 
 #include "reason_text.h"
+#include "utf16_scan.h"
 #include "verdict_check.h"
 
 text_verdict check_text(const char* text, std::size_t n, unsigned flags,
@@ -13,12 +15,17 @@ text_verdict check_text(const char* text, std::size_t n, unsigned flags,
     return {HVLIC_OK, 0};
 }
 
-blank_hint find_blank_hint(const char* text, std::size_t n, unsigned flags) {
+text_finding find_text_finding(const char* text, std::size_t n, unsigned flags) {
+    if (looks_like_utf16(text, n))
+        return {NO_BLANK, 0, false, true};
     const blank_found blank = find_blank(text, n);
     if (blank.which < 0)
-        return NO_HINT;
+        return NO_FINDING;
     const auto at = static_cast<std::size_t>(blank.position);
-    const std::size_t size = BLANK_CHARACTERS[blank.which].size;
+    std::size_t size = blank_size(blank);
+    // A CR LF that ends the text is the line end that came with it.
+    if (text[at] == '\r' && at + 2 == n && text[at + 1] == '\n')
+        size = 2;
     const std::size_t rest = n - size;
     bool decodes = false;
     if (rest <= hv::HV_LICENSE_TEXT_MAX) {
@@ -29,5 +36,26 @@ blank_hint find_blank_hint(const char* text, std::size_t n, unsigned flags) {
             license;  // NOLINT(cppcoreguidelines-pro-type-member-init): cleared by the decoder
         decodes = check_text(without, rest, flags, license).verdict == HVLIC_OK;
     }
-    return {blank, decodes};
+    return {blank, static_cast<std::uint8_t>(size), decodes, false};
+}
+
+hvlic_finding c_finding_of(const text_finding& finding) {
+    hvlic_finding out{};
+    if (finding.utf16) {
+        out.flags = HVLIC_FINDING_UTF16;
+        return out;
+    }
+    if (finding.blank.which < 0)
+        return out;
+    const bool line_end =
+        finding.size == 2 &&
+        BLANK_CHARACTERS[static_cast<std::size_t>(finding.blank.which)].code_point == 0x0D;
+    out.code_point =
+        line_end ? 0x0A
+                 : BLANK_CHARACTERS[static_cast<std::size_t>(finding.blank.which)].code_point;
+    const std::uint64_t column = finding.blank.position + 1;
+    out.column = column > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(column);
+    out.size = finding.size;
+    out.flags = finding.decodes_without ? HVLIC_FINDING_DECODES_WITHOUT : 0;
+    return out;
 }

@@ -363,7 +363,7 @@ LINE_CASES = [
     ),
     ("help", ["--help"], EXAMPLE, (HELP, b"", 0)),
     ("help, short", ["-h", "--bogus"], b"", (HELP, b"", 0)),
-    ("version", ["--version"], b"", (b"hvlic-batch (hvlic) 1.1.0\n", b"", 0)),
+    ("version", ["--version"], b"", (b"hvlic-batch (hvlic) 1.2.0\n", b"", 0)),
     ("unknown format", ["--format=xml"], EXAMPLE, try_help("unknown format (jsonl or csv): 'xml'")),
     ("empty format", ["--format="], EXAMPLE, try_help("unknown format (jsonl or csv): ''")),
     ("unknown long option", ["--bogus"], EXAMPLE, try_help("unknown option: '--bogus'")),

@@ -127,7 +127,7 @@ def test_the_example():
     }
     assert list(license.as_dict()) == list(hvlic.FIELDS)
     assert (license.category, license.end_time) == (3, 1798761600)
-    assert hvlic.__version__ == "1.1.0"
+    assert hvlic.__version__ == "1.2.0"
 
 
 EXTREMES = dict(

@@ -288,7 +288,7 @@ def options():
     are options only as the one operand."""
     return [
         ("--help", ["--help"], HELP, b"", 0),
-        ("--version", ["--version"], b"hvlic-make (hvlic) 1.1.0\n", b"", 0),
+        ("--version", ["--version"], b"hvlic-make (hvlic) 1.2.0\n", b"", 0),
         ("--help with another operand", ["--help", "x"], b"", usage(), 1),
         (
             "--version among eight operands is a category",
