@@ -88,7 +88,7 @@ mkdir -p "$consumer"
 cp tests/js/package.test.mjs tests/js/page_layer.test.mjs tests/js/fixtures.mjs \
     tests/js/readme_examples.mjs tests/js/consumer.cjs tests/js/consumer.ts tests/js/consumer_cjs.cts \
     tests/js/consumer_node.mts tests/js/tsconfig.json tests/js/tsconfig.node16.json \
-    tests/js/tsconfig.bundler.json tests/verdict_words.tsv examples/license.txt "$consumer/"
+    tests/js/tsconfig.bundler.json tests/verdict_words.tsv tests/text_words.tsv examples/license.txt "$consumer/"
 printf '{ "private": true, "type": "module" }\n' >"$consumer/package.json"
 tsc=$root/tests/js/node_modules/.bin/tsc
 (cd "$consumer" &&

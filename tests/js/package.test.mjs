@@ -78,9 +78,10 @@ test("edge texts: fields, forms and refusals as hvlic and hvlic-batch give them"
         assert.equal(error.verdict, verdict, name);
         assert.equal(error.position, position, name);
         assert.equal(error.name, "LicenseError");
-        // hvlic-batch's record for the same line: {"error":"MESSAGE"}
-        assert.equal(JSON.stringify({ error: error.message }) + "\n",
-                     new TextDecoder().decode(line), name);
+        // hvlic-batch's record for the same line: {"error":"MESSAGE"}, but
+        // one text is an "empty text", not an "empty line".
+        assert.equal(JSON.stringify({ error: error.message.replace("empty text", "empty line") }) +
+                     "\n", new TextDecoder().decode(line), name);
       }
     }
   }
@@ -147,9 +148,16 @@ test("a text longer than a license can be: refused in bounded memory, its blank 
       assert.equal(error.message, line.error, `${size} ${typeof given}`);
     }
   }
-  // An LF inside a long text is a character, not the end of a line.
-  const lf = refusal("A".repeat(70_000) + "\nAA\t");
-  assert.equal(lf.message, "longer than 220 characters: U+0009 CHARACTER TABULATION at column 70004");
+  // An LF inside a long text is a character, named as the first blank; a
+  // CR LF inside is a CR first.
+  for (const given of [`${"A".repeat(300)}\n${"A".repeat(70_000)}\t`,
+                       Buffer.from(`${"A".repeat(300)}\n${"A".repeat(70_000)}\t`)]) {
+    assert.equal(refusal(given).message, "longer than 220 characters: U+000A LINE FEED at column 301");
+  }
+  assert.equal(refusal(`${"A".repeat(299)}\r\n${"A".repeat(70_000)}`).message,
+               "longer than 220 characters: U+000D CARRIAGE RETURN at column 300");
+  assert.equal(refusal(`${"A".repeat(70_000)}\t\n`).message,
+               "longer than 220 characters: U+0009 CHARACTER TABULATION at column 70001");
   // 100 MB as a string and 20 MB as bytes: the process stays within 16 MB
   // of where it was.
   const huge = Buffer.alloc(100_000_000, 0x41).toString("latin1");
@@ -610,29 +618,33 @@ parentPort.on("message", (text) => parentPort.postMessage(decode(text).sn));
 
 // ---- One vocabulary ----
 
-test("every refusal in the words of tests/verdict_words.tsv: decode, jsonl, the streams", async () => {
+test("every refusal in the words of tests/verdict_words.tsv (jsonl, the streams) and text_words.tsv (decode)", async () => {
   const rows = verdictWords();
   assert.ok(rows.length > 20);
-  const utf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
   for (const { recipe, text, strict, reason } of rows) {
     const options = { strict };
-    const givens = [text];
-    // The same text as a string, where it is ASCII: a string's other
-    // characters count one each (tested above).
-    if (text.every((byte) => byte < 0x80)) givens.push(utf8.decode(text));
-    for (const given of givens) {
-      if (reason === "") {
-        assert.doesNotThrow(() => decode(given, options), recipe);
-      } else {
-        const error = refusedBy(() => decode(given, options), recipe);
-        assert.equal(error.message, reason, recipe);
-      }
-    }
     const line = Buffer.concat([text, Buffer.from("\n")]);
     const want = reason === "" ? null : reason;
     const fromJsonl = JSON.parse(new TextDecoder().decode(jsonl(line, options))).error ?? null;
     assert.equal(fromJsonl, want, recipe);
     const streamedLine = await streamed(jsonlStream(options), [line.subarray(0, 1), line.subarray(1)]);
     assert.deepEqual(streamedLine, jsonl(line, options), recipe);
+  }
+  // One text: as bytes, and as a string where it is ASCII (a string's
+  // other characters count one each, tested above).
+  const texts = verdictWords("text_words.tsv");
+  assert.ok(texts.length > 5);
+  const utf8 = new TextDecoder();
+  for (const { recipe, text, strict, reason } of [...texts, ...rows.filter((row) => !row.text.includes(0))
+    .map((row) => ({ ...row, reason: row.reason.replace(/^empty line$/, "empty text") }))]) {
+    const givens = [text];
+    if (text.every((byte) => byte < 0x80)) givens.push(utf8.decode(text));
+    for (const given of givens) {
+      if (reason === "") {
+        assert.doesNotThrow(() => decode(given, { strict }), recipe);
+      } else {
+        assert.equal(refusedBy(() => decode(given, { strict }), recipe).message, reason, recipe);
+      }
+    }
   }
 });

@@ -71,6 +71,10 @@ constexpr layout_text make_layout() {
     PUT_OFFSET(out, "item", hvlic_walk_item, verdict);
     PUT_OFFSET(out, "item", hvlic_walk_item, position);
     PUT_OFFSET(out, "item", hvlic_walk_item, reason);
+    out.put("finding.size", sizeof(hvlic_finding));
+    PUT_OFFSET(out, "finding", hvlic_finding, code_point);
+    PUT_OFFSET(out, "finding", hvlic_finding, column);
+    PUT_OFFSET(out, "finding", hvlic_finding, size);
     out.put("totals.size", sizeof(hvlic_walk_totals));
     PUT_OFFSET(out, "totals", hvlic_walk_totals, lines);
     PUT_OFFSET(out, "totals", hvlic_walk_totals, refused);

@@ -36,8 +36,8 @@ function hvlicLicenses(memory, walks) {
   const TEXT_MAX = layout.TEXT_MAX;
   const VERDICTS = ["OK", "EMPTY", "TOO_LONG", "NOT_GROUPS", "OUTSIDE_ALPHABET",
                     "INVALID_ARGUMENT", "SHORT"];  // hvlic_verdict's names
-  // A text longer than this is refused as too long without being held: its
-  // reason is found by the walk, fed in pieces of PIECE bytes.
+  // A text longer than this is refused as too long without being held
+  // whole (refuseLong); the walk takes it in pieces of PIECE bytes.
   const HELD_MAX = 1 << 16;
   const PIECE = 1 << 16;
   const at = {
@@ -45,6 +45,7 @@ function hvlicLicenses(memory, walks) {
     fields: memory.take(layout["fields.size"]),
     position: memory.take(8),
     reason: memory.take(layout.REASON_MAX),
+    finding: memory.take(layout["finding.size"]),
     form: memory.take(layout.FORM_MAX),
     text: memory.take(HELD_MAX),
   };
@@ -73,10 +74,12 @@ function hvlicLicenses(memory, walks) {
     }
   }
 
-  // The library's judgement of text[0, length) placed at `place`.
-  function check(place, length, flags) {
-    return m.hvlic_check(place, length, flags, at.record, at.position, at.reason,
-                         layout.REASON_MAX);
+  // The library's judgement of text[0, length) placed at `place`, in the
+  // words for one text (a trailing LF is named, an empty one is an "empty
+  // text").
+  function inspect(place, length, flags) {
+    return m.hvlic_inspect(place, length, flags | layout.TEXT_WORDS, at.record, at.position,
+                           at.finding, at.reason, layout.REASON_MAX);
   }
 
   function refused(verdict, position, reason) {
@@ -84,41 +87,62 @@ function hvlicLicenses(memory, walks) {
     return new LicenseError(reason, name, name === "OUTSIDE_ALPHABET" ? position : null);
   }
 
-  // A text too long to be a license, fed to the walk as one line: the walk
-  // refuses it in its own memory, whatever its length. Its LF bytes are
-  // given as 0x80, so that they do not end the line.
+  // Places text[from, from + size) at `place`, a string's characters one
+  // byte each.
+  function putPiece(text, from, size, place) {
+    if (typeof text !== "string") {
+      memory.bytes.set(text.subarray(from, from + size), place);
+    } else {
+      putString(from === 0 && size === text.length ? text : text.slice(from, from + size), place);
+    }
+  }
+
+  // A text too long to be a license, refused without being held whole. Its
+  // reason names the first blank character, if any, and is worded the same
+  // for any text that starts the same up to that character: so when its
+  // first HELD_MAX bytes hold one, they are judged alone. Else the walk
+  // judges the text up to its first LF (a line) in its own memory; an LF
+  // that comes first past HELD_MAX bytes goes unnamed.
   function refuseLong(text, length, flags) {
+    putPiece(text, 0, HELD_MAX, at.text);
+    const verdict = inspect(at.text, HELD_MAX, flags);
+    const f = at.finding;
+    const column = memory.u32[(f + layout["finding.column"]) >> 2];
+    const size = memory.u32[(f + layout["finding.size"]) >> 2];
+    if (column !== 0 && column - 1 + size <= HELD_MAX - 4) {
+      return refused(verdict, memory.u32[at.position >> 2], memory.cString(at.reason));
+    }
+    const lf = text.indexOf(typeof text === "string" ? "\n" : 0x0a);
+    const end = lf < 0 ? length : lf;
     const walk = walks.open(walks.ITEMS, flags & layout.STRICT);
-    const piece = new Uint8Array(PIECE);
     let item = null;
     const keep = (place) => {
-      item = { verdict: memory.i32[(place + layout["item.verdict"]) >> 2],
-               position: memory.u32[(place + layout["item.position"]) >> 2],
-               reason: memory.cString(place + layout["item.reason"]) };
+      item = [memory.i32[(place + layout["item.verdict"]) >> 2],
+              memory.u32[(place + layout["item.position"]) >> 2],
+              memory.cString(place + layout["item.reason"])];
     };
+    const piece = new Uint8Array(PIECE);
     try {
-      for (let from = 0; from < length; from += PIECE) {
-        const size = Math.min(PIECE, length - from);
-        const part = piece.subarray(0, size);
+      for (let from = 0; from < end; from += PIECE) {
+        const part = piece.subarray(0, Math.min(PIECE, end - from));
         if (typeof text === "string") {
-          const chunk = text.slice(from, from + size);
-          if (!ascii(encoder.encodeInto(chunk, part), size)) {
-            for (let k = 0; k < size; k++) {
+          const chunk = text.slice(from, from + part.length);
+          if (!ascii(encoder.encodeInto(chunk, part), part.length)) {
+            for (let k = 0; k < part.length; k++) {
               const unit = chunk.charCodeAt(k);
               part[k] = unit < 0x80 ? unit : 0x80;
             }
           }
         } else {
-          part.set(text.subarray(from, from + size));
+          part.set(text.subarray(from, from + part.length));
         }
-        for (let lf = part.indexOf(0x0a); lf >= 0; lf = part.indexOf(0x0a, lf + 1)) part[lf] = 0x80;
         walk.push(part, keep);
       }
       walk.end(keep);
     } finally {
       walk.close();
     }
-    return refused(item.verdict, item.position, item.reason);
+    return refused(...item);
   }
 
   function textValue(p, length) {
@@ -194,7 +218,7 @@ function hvlicLicenses(memory, walks) {
     if (length > HELD_MAX) throw refuseLong(bytes ?? text, length, flags);
     if (bytes === null) putString(text, at.text);
     else memory.bytes.set(bytes, at.text);
-    const verdict = check(at.text, length, flags);
+    const verdict = inspect(at.text, length, flags);
     if (verdict !== layout.OK) {
       throw refused(verdict, memory.u32[at.position >> 2], memory.cString(at.reason));
     }
