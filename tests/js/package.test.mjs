@@ -5,7 +5,7 @@
 //   HVLIC=.../hvlic HVLIC_BATCH=.../hvlic-batch node --test package.test.mjs
 
 import assert from "node:assert/strict";
-import { execFileSync, spawnSync } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { createReadStream, createWriteStream, mkdtempSync, readFileSync, rmSync,
          writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -550,7 +550,7 @@ test("the README's examples run as written and print what their comments say", (
 // The Transform's output for chunks, through stream.pipeline.
 async function transformed(transform, chunks) {
   const pieces = [];
-  await pipeline(Readable.from(chunks, { objectMode: true }), transform, async function* (source) {
+  await pipeline(Readable.from(chunks, { objectMode: true }), transform, async function (source) {
     for await (const piece of source) {
       assert.ok(Buffer.isBuffer(piece), "an output chunk is a Buffer");
       pieces.push(piece);

@@ -1,4 +1,6 @@
 // hvlic-batch's output for a whole input held in memory.
+/* global hvlicOptions, hvlicBytesOf, HVLIC_INPUT_KINDS */
+/* exported hvlicBatch */
 function hvlicBatch(memory, walks) {
   const encoder = new TextEncoder();
   // Characters of a string encoded at a time: its UTF-8 is never held whole

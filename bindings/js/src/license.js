@@ -1,5 +1,7 @@
 // One license text: decode, the License it gives and the LicenseError of a
 // text that does not decode.
+/* global hvlicOptions, hvlicFlag, hvlicBytesOf, HVLIC_INPUT_KINDS */
+/* exported LicenseError, hvlicLicenses */
 
 // A license text that does not decode: the library's reason as the message,
 // the verdict's name and, for "OUTSIDE_ALPHABET", the refused character's
@@ -52,10 +54,6 @@ function hvlicLicenses(memory, walks) {
   const encoder = new TextEncoder();
   const strictUtf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
   const formText = new TextDecoder("utf-8", { ignoreBOM: true });
-  // Node's Buffer makes a short string of ASCII bytes in half the time that
-  // the standard ways take.
-  const NodeBuffer = typeof Buffer === "function" && typeof Buffer.from === "function"
-    ? Buffer : null;
 
   // Whether encodeInto wrote a string of `length` units whole, one byte
   // each: then every character is ASCII.
@@ -65,9 +63,19 @@ function hvlicLicenses(memory, walks) {
   // own for ASCII, 0x80 (outside the alphabet, never a blank) for any other
   // UTF-16 unit. So a string is judged by its characters: its length in
   // characters, a refused character at its index in the string.
+  let textRoom = null;  // at.text as a view, made again when the memory grows
   function putString(text, place) {
-    const room = memory.bytes.subarray(place, place + text.length);
+    let room;
+    if (place === at.text) {
+      if (textRoom === null || textRoom.length === 0) {
+        textRoom = memory.bytes.subarray(at.text, at.text + HELD_MAX);
+      }
+      room = textRoom;  // room to spare: a text of other characters is put again below
+    } else {
+      room = memory.bytes.subarray(place, place + text.length);
+    }
     if (ascii(encoder.encodeInto(text, room), text.length)) return;
+    room = memory.bytes.subarray(place, place + text.length);
     for (let k = 0; k < text.length; k++) {
       const unit = text.charCodeAt(k);
       room[k] = unit < 0x80 ? unit : 0x80;
@@ -145,45 +153,53 @@ function hvlicLicenses(memory, walks) {
     return refused(...item);
   }
 
-  function textValue(p, length) {
-    const held = memory.bytes.subarray(p, p + length);
+  // A text field of hvlic_fields at p, up to its NUL: a string when its
+  // bytes are UTF-8 (as hvlic-batch tells text from bytes), else the bytes.
+  function textValue(p) {
+    const bytes = memory.bytes;
+    let end = p;
     let ascii = true;
-    for (let k = 0; k < length && ascii; k++) ascii = held[k] < 0x80;
+    for (; bytes[end] !== 0; end++) ascii = ascii && bytes[end] < 0x80;
     if (ascii) {
-      return NodeBuffer ? NodeBuffer.from(held.buffer, p, length).toString("latin1")
-        : String.fromCharCode.apply(null, held);
+      const node = memory.node;
+      return node ? node.toString("latin1", p, end)
+        : String.fromCharCode.apply(null, bytes.subarray(p, end));
     }
     try {
-      return strictUtf8.decode(held);
+      return strictUtf8.decode(bytes.subarray(p, end));
     } catch {
-      return held.slice();
+      return bytes.slice(p, end);
     }
   }
+
+  const F = {
+    category: layout["fields.category"], type: layout["fields.type"], sn: layout["fields.sn"],
+    resourceUnit: layout["fields.resource_unit"] >> 2,
+    availableUnit: layout["fields.available_unit"] >> 2,
+    startTime: layout["fields.start_time"] >> 3, endTime: layout["fields.end_time"] >> 3,
+    packageKey: layout["fields.package_key"],
+  };
 
   // A decoded license: the eight fields, the opaque block and toJSON as own
   // properties (a spread copy keeps all that make() needs), hvlic's output
   // in each form from the record it holds.
   class License {
     #record;
+    // The record is at at.record too, as the library just wrote it.
     constructor(record) {
       this.#record = record;
       const f = at.fields;
-      memory.bytes.set(record, at.record);
       m.hvlic_read_fields(at.record, f);
       const { bytes, i32, u64 } = memory;
-      const text = (name) => {
-        const p = f + layout[`fields.${name}`];
-        return textValue(p, bytes.indexOf(0, p) - p);
-      };
-      this.category = bytes[f + layout["fields.category"]];
-      this.type = bytes[f + layout["fields.type"]];
-      this.sn = text("sn");
-      this.resource_unit = i32[(f + layout["fields.resource_unit"]) >> 2];
-      this.available_unit = i32[(f + layout["fields.available_unit"]) >> 2];
-      this.start_time = u64[(f + layout["fields.start_time"]) >> 3];
-      this.end_time = u64[(f + layout["fields.end_time"]) >> 3];
-      this.package_key = text("package_key");
-      this.opaqueBlock = record.slice(0, layout.OPAQUE_BLOCK_SIZE);
+      this.category = bytes[f + F.category];
+      this.type = bytes[f + F.type];
+      this.sn = textValue(f + F.sn);
+      this.resource_unit = i32[(f >> 2) + F.resourceUnit];
+      this.available_unit = i32[(f >> 2) + F.availableUnit];
+      this.start_time = u64[(f >> 3) + F.startTime];
+      this.end_time = u64[(f >> 3) + F.endTime];
+      this.package_key = textValue(f + F.packageKey);
+      this.opaqueBlock = record.subarray(0, layout.OPAQUE_BLOCK_SIZE);
       this.toJSON = hvlicLicenseJSON;
     }
 
@@ -207,7 +223,8 @@ function hvlicLicenses(memory, walks) {
   }
 
   function decode(text, options) {
-    const strict = hvlicFlag(hvlicOptions(options, "decode"), "strict", "decode", false);
+    const strict = options !== undefined &&
+      hvlicFlag(hvlicOptions(options, "decode"), "strict", "decode", false);
     const flags = strict ? layout.STRICT : 0;
     const bytes = typeof text === "string" ? null : hvlicBytesOf(text);
     if (bytes === null && typeof text !== "string") {
