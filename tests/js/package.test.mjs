@@ -132,6 +132,8 @@ test("every input kind: string, Uint8Array, Buffer, ArrayBuffer, DataView", () =
   for (const text of texts) assert.equal(decode(text).sn, "HV-2026-000417");
   for (const input of kinds) {
     assert.deepEqual(jsonl(input), want);
+    // The result owns its bytes and no more.
+    assert.equal(jsonl(input).buffer.byteLength, want.length);
     assert.deepEqual(csv(input), batch(bytes, "--format=csv"));
   }
 });
