@@ -102,7 +102,16 @@ test("a string is judged by its characters, bytes as hvlic-batch judges the same
      "character outside the alphabet at column 101"],
     [FULL.slice(0, 219) + "\u00e9", "OUTSIDE_ALPHABET", 219,
      "character outside the alphabet at column 220"],
-    [FULL + "\u00a0", "TOO_LONG", null, "longer than 220 characters"],
+    // A blank that the library names, first outside ASCII in a string too
+    // long by its characters: named, as in the same string's bytes.
+    [FULL + "\u00a0", "TOO_LONG", null,
+     "longer than 220 characters: U+00A0 NO-BREAK SPACE at column 221, and without it the text decodes"],
+    ["\uFEFF" + FULL, "TOO_LONG", null,
+     "longer than 220 characters: U+FEFF BYTE ORDER MARK at column 1, and without it the text decodes"],
+    [FULL.slice(0, 100) + "\u200b\u00e9" + FULL.slice(100), "TOO_LONG", null,
+     "longer than 220 characters: U+200B ZERO WIDTH SPACE at column 101"],
+    [FULL + "\u00e9 ", "TOO_LONG", null, "longer than 220 characters: U+0020 SPACE at column 222"],
+    ["AAA\u00a0", "OUTSIDE_ALPHABET", 3, "character outside the alphabet at column 4"],
     [FULL.slice(0, 216) + "\u200b", "NOT_GROUPS", null, "length 217 is not a multiple of 4"],
     ["AB D", "OUTSIDE_ALPHABET", 2, "character outside the alphabet at column 3: U+0020 SPACE at column 3"],
   ];

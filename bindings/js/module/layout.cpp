@@ -55,6 +55,7 @@ constexpr layout_text make_layout() {
     out.put("WALK_HEADER", HVLIC_WALK_HEADER);
     out.put("WALK_LINE_MAX", HVLIC_WALK_LINE_MAX);
     out.put("OK", HVLIC_OK);
+    out.put("TOO_LONG", HVLIC_TOO_LONG);
     out.put("OUTSIDE_ALPHABET", HVLIC_OUTSIDE_ALPHABET);
     out.put("fields.size", sizeof(hvlic_fields));
     PUT_OFFSET(out, "fields", hvlic_fields, category);

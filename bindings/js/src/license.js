@@ -74,12 +74,37 @@ function hvlicLicenses(memory, walks) {
     } else {
       room = memory.bytes.subarray(place, place + text.length);
     }
-    if (ascii(encoder.encodeInto(text, room), text.length)) return;
+    if (ascii(encoder.encodeInto(text, room), text.length)) return -1;
     room = memory.bytes.subarray(place, place + text.length);
+    let first = -1;
     for (let k = 0; k < text.length; k++) {
       const unit = text.charCodeAt(k);
       room[k] = unit < 0x80 ? unit : 0x80;
+      if (unit >= 0x80 && first < 0) first = k;
     }
+    return first;
+  }
+
+  // The reason for a string too long by its characters whose first
+  // character outside ASCII, at `first`, is a blank that the library names
+  // (a byte-order mark before a text, a no-break space after it): the
+  // string with that one character as its UTF-8 is too long as well, and
+  // without it the same, so the library's words for it hold for the string.
+  // null when the library names no blank there.
+  function namedBlank(text, first, flags) {
+    const bytes = memory.bytes;
+    const size = encoder.encodeInto(text[first], bytes.subarray(at.text + first, at.text + first + 3))
+      .written;
+    for (let k = first + 1; k < text.length; k++) {
+      const unit = text.charCodeAt(k);
+      bytes[at.text + k - 1 + size] = unit < 0x80 ? unit : 0x80;
+    }
+    inspect(at.text, text.length - 1 + size, flags);
+    const column = memory.u32[(at.finding + layout["finding.column"]) >> 2];
+    if (column === first + 1) return memory.cString(at.reason);
+    putString(text, at.text);  // the reason of the string as it is, again
+    inspect(at.text, text.length, flags);
+    return null;
   }
 
   // The library's judgement of text[0, length) placed at `place`, in the
@@ -233,9 +258,13 @@ function hvlicLicenses(memory, walks) {
     }
     const length = bytes === null ? text.length : bytes.length;
     if (length > HELD_MAX) throw refuseLong(bytes ?? text, length, flags);
-    if (bytes === null) putString(text, at.text);
-    else memory.bytes.set(bytes, at.text);
+    const first = bytes === null ? putString(text, at.text) : -1;
+    if (bytes !== null) memory.bytes.set(bytes, at.text);
     const verdict = inspect(at.text, length, flags);
+    if (verdict === layout.TOO_LONG && first >= 0 && length <= HELD_MAX - 3) {
+      const reason = namedBlank(text, first, flags);
+      if (reason !== null) throw refused(verdict, 0, reason);
+    }
     if (verdict !== layout.OK) {
       throw refused(verdict, memory.u32[at.position >> 2], memory.cString(at.reason));
     }
