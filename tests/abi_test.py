@@ -171,9 +171,8 @@ def old_program_runs(abi_dir, release, library, source_dir, scratch):
         nodes.setdefault(node, []).append(name)
     script, parent = [], ""
     for node in sorted(nodes, key=lambda n: [int(p) for p in n[6:].split(".")]):
-        script.append(
-            f"{node} {{ global: {'; '.join(nodes[node])}; {'' if parent else 'local: *;'} }} {parent};"
-        )
+        local = "" if parent else "local: *;"
+        script.append(f"{node} {{ global: {'; '.join(nodes[node])}; {local} }} {parent};")
         parent = node
     with open(os.path.join(work, "stand-in.map"), "w", encoding="utf-8") as file:
         file.write("\n".join(script) + "\n")
@@ -207,8 +206,11 @@ def old_program_runs(abi_dir, release, library, source_dir, scratch):
     env = dict(os.environ, LD_LIBRARY_PATH=os.path.dirname(library))
     ran_old = subprocess.run([old, license_file], capture_output=True, env=env, check=False)
     ran_new = subprocess.run([new, license_file], capture_output=True, env=env, check=False)
+    # The example may use only older calls than the release's newest: it
+    # must ask for some of the release's nodes and for nothing newer.
     ok = (
-        asked == set(nodes)
+        asked
+        and asked <= set(nodes)
         and ran_old.returncode == 0
         and ran_old.stdout
         and (ran_old.stdout, ran_old.stderr) == (ran_new.stdout, ran_new.stderr)

@@ -6,7 +6,9 @@ reasons that every layer gives, read for the Python tests:
         ...
 
 row.reason is "" for a text that decodes. See the table's comment lines for
-its format."""
+its format. ONE_TEXT_ROWS are tests/text_words.tsv's, in the same form: the
+words for one whole text (hvlic_inspect with HVLIC_TEXT_WORDS), whose texts
+may hold an LF."""
 
 import re
 from pathlib import Path
@@ -53,3 +55,4 @@ def read(path=TABLE):
 
 
 ROWS = read()
+ONE_TEXT_ROWS = read(TABLE.with_name("text_words.tsv"))

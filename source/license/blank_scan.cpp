@@ -1,5 +1,7 @@
 #include "blank_scan.h"
 
+#include <algorithm>
+
 namespace {
 
 // The characters that reasons name, each with its UTF-8 form.
@@ -27,14 +29,9 @@ constexpr std::array<named_blank, named_count()> make_named_blanks() {
 
 constexpr std::array<named_blank, named_count()> NAMED_BLANKS = make_named_blanks();
 
-constexpr bool fits_blank_size_max() {
-    for (const named_blank& blank : NAMED_BLANKS)
-        if (blank.form.size > BLANK_SIZE_MAX)
-            return false;
-    return true;
-}
-
-static_assert(fits_blank_size_max());
+static_assert(std::ranges::all_of(NAMED_BLANKS, [](const named_blank& blank) {
+    return blank.form.size <= BLANK_SIZE_MAX;
+}));
 
 // Whether a byte may begin a named character; most bytes of a text do not.
 constexpr std::array<bool, 256> make_may_begin() {

@@ -162,8 +162,8 @@ hvlic_verdict hvlic_inspect(const char* text, size_t length, unsigned flags, hvl
         return HVLIC_INVALID_ARGUMENT;
     if (text == nullptr)
         text = "";
-    hv::hv_license_t
-        license;  // NOLINT(cppcoreguidelines-pro-type-member-init): cleared by check_text
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): cleared by check_text
+    hv::hv_license_t license;
     const text_verdict found = check_text(text, length, flags, license);
     if (record != nullptr)
         std::memcpy(record->bytes, &license, sizeof record->bytes);
@@ -199,8 +199,8 @@ size_t hvlic_line(const char* text, size_t length, unsigned flags, int format, c
         return 0;
     if (text == nullptr)
         text = "";
-    hv::hv_license_t
-        license;  // NOLINT(cppcoreguidelines-pro-type-member-init): cleared by check_text
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): cleared by check_text
+    hv::hv_license_t license;
     const text_verdict found = check_text(text, length, flags, license);
     char line[HVLIC_WALK_LINE_MAX];
     char* end = line;

@@ -32,8 +32,8 @@ text_finding find_text_finding(const char* text, std::size_t n, unsigned flags) 
         char without[hv::HV_LICENSE_TEXT_MAX];
         std::memcpy(without, text, at);
         std::memcpy(without + at, text + at + size, rest - at);
-        hv::hv_license_t
-            license;  // NOLINT(cppcoreguidelines-pro-type-member-init): cleared by the decoder
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): cleared by the decoder
+        hv::hv_license_t license;
         decodes = check_text(without, rest, flags, license).verdict == HVLIC_OK;
     }
     return {blank, static_cast<std::uint8_t>(size), decodes, false};

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The judgement over a text that arrives in pieces.
 struct utf16_stream {
@@ -45,8 +46,16 @@ inline bool looks_like_utf16(const utf16_stream& stream) {
     return (stream.alternates && holds_nul) || (stream.alternates_past && stream.seen >= 4);
 }
 
+// The same judgement over a whole text, which most often ends at its first
+// two bytes: a text without a NUL, or with two bytes in a row that are not,
+// is not UTF-16.
 inline bool looks_like_utf16(const char* text, std::size_t n) {
-    utf16_stream stream = NEW_UTF16_STREAM;
-    feed_utf16_stream(stream, text, n);
-    return looks_like_utf16(stream);
+    if (std::memchr(text, 0, n) == nullptr)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const bool mark = n >= 4 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF));
+    for (std::size_t i = mark ? 3 : 1; i < n; ++i)
+        if ((p[i] == 0) == (p[i - 1] == 0))
+            return false;
+    return true;
 }
