@@ -72,9 +72,10 @@ echo "web: browser tests in $((SECONDS - began)) s"
 
 # The npm package hvlic, as a user gets it: the tarball that the web preset
 # packed, installed offline into a fresh folder; Node's test runner against
-# hvlic and hvlic-batch, tsc on a TypeScript consumer (typescript at the
-# version of tests/js/package-lock.json), and the package in headless
-# Chromium under the page's policy.
+# hvlic and hvlic-batch, tsc (typescript and @types/node at the versions of
+# tests/js/package-lock.json) on TypeScript consumers and the README's
+# examples under nodenext, node16 and bundler resolution, and the package in
+# headless Chromium under the page's policy.
 version=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["version"])' \
           build/web/js/hvlic/package.json)
 tarball=$root/build/web/hvlic-$version.tgz
@@ -84,18 +85,22 @@ echo "web: hvlic-$version.tgz, $(wc -c <"$tarball") bytes, bit-identical when bu
 consumer=$root/build/web/js-consumer
 rm -rf "$consumer"
 mkdir -p "$consumer"
-cp tests/js/package.test.mjs tests/js/page_layer.test.mjs tests/js/fixtures.mjs tests/js/consumer.cjs tests/js/consumer.ts tests/js/consumer_cjs.cts \
-    tests/js/tsconfig.json \
-    tests/verdict_words.tsv "$consumer/"
+cp tests/js/package.test.mjs tests/js/page_layer.test.mjs tests/js/fixtures.mjs \
+    tests/js/readme_examples.mjs tests/js/consumer.cjs tests/js/consumer.ts tests/js/consumer_cjs.cts \
+    tests/js/consumer_node.mts tests/js/tsconfig.json tests/js/tsconfig.node16.json \
+    tests/js/tsconfig.bundler.json tests/verdict_words.tsv tests/text_words.tsv examples/license.txt "$consumer/"
 printf '{ "private": true, "type": "module" }\n' >"$consumer/package.json"
+tsc=$root/tests/js/node_modules/.bin/tsc
 (cd "$consumer" &&
     npm_config_cache=$consumer/.npm npm install --offline --no-audit --no-fund --loglevel=error \
         "$tarball" &&
+    cp -r "$root/tests/js/node_modules/@types" "$root/tests/js/node_modules/undici-types" node_modules/ &&
     HVLIC=$root/build/default/hvlic HVLIC_BATCH=$root/build/default/hvlic-batch \
         HVLIC_PAGE_LAYER=$root/build/web/js/hvlic_layer.js:$root/web/page_core.js \
         HVLIC_PAGE_MODULE=$root/build/web/web/hvlic_page_module.deflate.txt \
-        node --test package.test.mjs page_layer.test.mjs &&
-    "$root/tests/js/node_modules/.bin/tsc" -p .)
+        node --expose-gc --test package.test.mjs page_layer.test.mjs &&
+    node readme_examples.mjs node_modules/hvlic/README.md &&
+    "$tsc" -p tsconfig.json && "$tsc" -p tsconfig.node16.json && "$tsc" -p tsconfig.bundler.json)
 echo "web: the package's tests and declarations pass"
 /usr/bin/python3 tests/js/test_browser.py "$consumer/node_modules/hvlic/hvlic.js" "$page" \
     build/default/hvlic build/default/hvlic-batch

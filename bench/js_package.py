@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """The npm package hvlic against the native tools: decode() over COUNT_DECODE
-texts beside a hand-written decoder (bench/js_decode.mjs), and a file of
+texts beside a hand-written decoder (bench/js_decode.mjs), decode() of a
+100 MB string beside Buffer.from() of it (bench/js_long_text.mjs), and a file of
 COUNT license texts through jsonl() and csv() in a Node.js process (read the
 file, write the output to standard output: bench/js_jsonl.mjs), through
-jsonlStream() and csvStream() (bench/js_stream.mjs, the README's pipeline),
-beside hvlic-batch on the same file, process start included, all writing to
+jsonlStream() and csvStream() (bench/js_stream.mjs) and through the Node
+streams jsonlTransform() and csvTransform() (bench/js_transform.mjs, the
+README's pipeline), each at 64 KiB and 1 MiB chunks, beside hvlic-batch on
+the same file, process start included, all writing to
 /dev/null, and a Node.js process that reads the file and writes it back, the
 floor of any program that holds it whole. The runs take turns, ROUNDS
 times; medians of wall time, of user CPU time (for jsonl() and csv() the
@@ -15,8 +18,8 @@ printed, never compared.
 
 usage: bench/js_package.py [PACKAGE_JS [HVLIC_BATCH]]
 
-PACKAGE_JS defaults to build/web/js/hvlic/hvlic.js (cmake --workflow --preset
-web), HVLIC_BATCH to build/default/hvlic-batch. Environment: COUNT (1000000),
+PACKAGE_JS defaults to build/web/js/hvlic/hvlic.node.js (cmake --workflow
+--preset web), HVLIC_BATCH to build/default/hvlic-batch. Environment: COUNT (1000000),
 COUNT_DECODE (100000), ROUNDS (7), SHAPE (random, or typical: see
 bench/make_licenses.py), HUGE_PAGES (set: a further Node.js run with
 GLIBC_TUNABLES=glibc.malloc.hugetlb=1, whose large buffers the kernel backs
@@ -31,7 +34,7 @@ import time
 from pathlib import Path
 
 root = Path(__file__).resolve().parent.parent
-package = Path(sys.argv[1] if len(sys.argv) > 1 else root / "build/web/js/hvlic/hvlic.js")
+package = Path(sys.argv[1] if len(sys.argv) > 1 else root / "build/web/js/hvlic/hvlic.node.js")
 batch = Path(sys.argv[2] if len(sys.argv) > 2 else root / "build/default/hvlic-batch")
 count = int(os.environ.get("COUNT", "1000000"))
 count_decode = int(os.environ.get("COUNT_DECODE", "100000"))
@@ -87,19 +90,23 @@ with tempfile.TemporaryDirectory() as folder:
         ["node", str(root / "bench/js_decode.mjs"), str(package), str(licenses), str(count_decode)],
         check=True,
     )
+    subprocess.run(["node", str(root / "bench/js_long_text.mjs"), str(package)], check=True)
 
     node = ["node", str(root / "bench/js_jsonl.mjs"), str(package), str(licenses)]
     streams = ["node", str(root / "bench/js_stream.mjs"), str(package), str(licenses)]
+    transforms = ["node", str(root / "bench/js_transform.mjs"), str(package), str(licenses)]
     commands = {}
     for form in ("jsonl", "csv"):
         native = [str(batch), f"--format={form}", str(licenses)]
         theirs = subprocess.run(native, capture_output=True, check=False).stdout
-        for program in (node, streams):
+        for program in (node, streams, transforms):
             ours = subprocess.run([*program, form], capture_output=True, check=True).stdout
             assert ours == theirs, f"{form}: the package's output differs from hvlic-batch's"
         commands[f"hvlic-batch --format={form}"] = (native, None)
         commands[f"node: hvlic {form}()"] = ([*node, form], None)
-        commands[f"node: hvlic {form}Stream()"] = ([*streams, form], None)
+        for chunk, size in (("64K", 65536), ("1M", 1 << 20)):
+            commands[f"node: {form}Stream(), {chunk}"] = ([*streams, form, str(size)], None)
+            commands[f"node: {form}Transform(), {chunk}"] = ([*transforms, form, str(size)], None)
         if os.environ.get("HUGE_PAGES"):
             env = dict(os.environ, GLIBC_TUNABLES="glibc.malloc.hugetlb=1")
             commands[f"node: hvlic {form}(), huge pages"] = ([*node, form], env)
@@ -107,7 +114,8 @@ with tempfile.TemporaryDirectory() as folder:
     results = {name: [] for name in commands}
     for round_ in range(rounds):
         names = list(commands)
-        for name in names[round_ % len(names) :] + names[: round_ % len(names)]:
+        first = round_ % len(names)
+        for name in names[first:] + names[:first]:
             results[name].append(timed(*commands[name]))
 
     size = licenses.stat().st_size

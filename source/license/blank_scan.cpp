@@ -29,7 +29,7 @@ constexpr std::array<named_blank, named_count()> make_named_blanks() {
 
 constexpr std::array<named_blank, named_count()> NAMED_BLANKS = make_named_blanks();
 
-static_assert(std::ranges::all_of(NAMED_BLANKS, [](const named_blank& blank) {
+static_assert(std::all_of(NAMED_BLANKS.begin(), NAMED_BLANKS.end(), [](const named_blank& blank) {
     return blank.form.size <= BLANK_SIZE_MAX;
 }));
 

@@ -1,12 +1,18 @@
 // A TypeScript program against the package's declarations, checked with
 // tsc --noEmit: what a user writes compiles, and misuse does not.
-import { csv, csvStream, decode, jsonl, jsonlStream, LicenseError, make, version } from "hvlic";
+import hvlic, { csv, csvStream, decode, jsonl, jsonlStream, LicenseError, make, ready,
+                version } from "hvlic";
 import type { License, LicenseJSON, MakeFields, Verdict } from "hvlic";
 
 const license: License = decode("AAAA");
 const end: bigint = license.end_time;
 const sn: string = typeof license.sn === "string" ? license.sn : new TextDecoder().decode(license.sn);
-const json: Uint8Array = license.format(2);
+const json: string = license.format(2);
+const jsonBytes: Uint8Array = license.formatBytes(2);
+const waited: Promise<void> = ready;
+const fromDefault: License = hvlic.decode(new ArrayBuffer(4));
+const spreadText: string = make({ ...license, sn: "X" });
+const backFromJson: string = make(JSON.parse(JSON.stringify(license)) as LicenseJSON);
 const lines: Uint8Array = jsonl(new Uint8Array(0));
 const rows: Uint8Array = csv("AAAA\n", { header: false });
 const fields: MakeFields = { ...license, start_time: 5 };
@@ -32,6 +38,8 @@ try {
   }
 }
 
+// @ts-expect-error: there is no form 3
+license.format(3);
 // @ts-expect-error: a number is no license text
 decode(5);
 // @ts-expect-error: times are bigint, not number
@@ -44,4 +52,4 @@ jsonl("", { strict: 1 });
 jsonlStream({ header: false });
 
 console.log(end, sn, json, lines, rows, named, wrong, block, again, endText, strictRows, lineStream,
-            piped);
+            piped, jsonBytes, waited, fromDefault, spreadText, backFromJson);

@@ -35,6 +35,10 @@ export function licenseText({ category = 1, type = 2, sn = "SN", resource_unit =
   return record.toString("base64");
 }
 
+// The license that the project bundles (examples/license.txt, copied beside
+// this file), which the README's examples read.
+export const SAMPLE = readFileSync(new URL("license.txt", import.meta.url), "ascii").trim();
+
 export const FULL = licenseText({ sn: "HV-2026-000417", package_key: "PKG-ENTERPRISE-7F3A-91C2" });
 
 // A mixed input: decoded and refused lines, CR LF and lone CR, raw bytes,
@@ -75,22 +79,23 @@ export function streamInput() {
                                                   `\n${FULL.slice(0, 120)}\r\n\u00e9\u{1F600}\n${FULL}`)]);
 }
 
-// tests/verdict_words.tsv (copied beside this file): every text's reason,
+// tests/verdict_words.tsv (copied beside this file): every line's reason,
+// or tests/text_words.tsv: one whole text's (an LF in it is a character);
 // the same in every layer. Its recipes: {N} is N letters A; \t \r \\ and
 // \xNN escapes.
-export function verdictWords() {
+export function verdictWords(table = "verdict_words.tsv") {
   const textOf = (recipe) => {
     const out = [];
     for (const [, count, hex, escape, plain] of
          recipe.matchAll(/\{(\d+)\}|\\x([0-9A-Fa-f]{2})|\\(.)|(.)/gsu)) {
       if (count !== undefined) out.push(...Buffer.alloc(Number(count), 0x41));
       else if (hex !== undefined) out.push(parseInt(hex, 16));
-      else if (escape !== undefined) out.push({ t: 9, r: 13, "\\": 92 }[escape]);
+      else if (escape !== undefined) out.push({ t: 9, r: 13, n: 10, "\\": 92 }[escape]);
       else out.push(...Buffer.from(plain));
     }
     return Uint8Array.from(out);
   };
-  const lines = readFileSync(new URL("verdict_words.tsv", import.meta.url), "utf8").split("\n")
+  const lines = readFileSync(new URL(table, import.meta.url), "utf8").split("\n")
     .filter((line) => line && !line.startsWith("#"));
   assert.equal(lines[0], "text\tstrict\treason");
   return lines.slice(1).map((line) => {

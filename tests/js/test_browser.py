@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""The npm package hvlic in headless Chromium (Selenium), from a page on
-file:// under hvlic.html's own Content-Security-Policy: the package's module
+"""The npm package hvlic in headless Chromium (Selenium), from a page served
+on 127.0.0.1 under hvlic.html's own Content-Security-Policy: the package's module
 inline, allowed by its hash, with 'wasm-unsafe-eval' and nothing else. What
 it decodes and writes must equal hvlic's and hvlic-batch's output, and the
 only policy violation must be the test's own eval, which shows the policy
@@ -13,12 +13,15 @@ whose policy the test page takes.
 """
 
 import base64
+import functools
 import hashlib
+import http.server
 import json
 import re
 import subprocess
 import sys
 import tempfile
+import threading
 from pathlib import Path
 
 from selenium import webdriver
@@ -33,12 +36,13 @@ const result = { violations: [] };
 document.addEventListener("securitypolicyviolation",
   (event) => result.violations.push(event.violatedDirective));
 try { eval("1"); result.eval = "ran"; } catch { result.eval = "refused"; }
+await ready;
 const bytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
 const text = (data) => btoa(Array.from(data, (b) => String.fromCharCode(b)).join(""));
 const input = bytes(%(input)s);
 const license = decode(%(sample)s);
 result.fields = [license.sn, String(license.end_time), license.category];
-result.forms = [0, 1, 2].map((form) => text(license.format(form)));
+result.forms = [0, 1, 2].map((form) => text(license.formatBytes(form)));
 result.jsonl = text(jsonl(input));
 result.csv = text(csv(input));
 // The input in chunks of 3 bytes through the streams.
@@ -52,12 +56,28 @@ result.csvStream = text(await drain(new Blob([input]).stream().pipeThrough(csvSt
 try { decode("AAA="); } catch (error) {
   result.refused = [error instanceof LicenseError, error.verdict, error.position, error.message];
 }
-result.made = text(decode(make(license)).format(0));
+result.made = text(decode(make(license)).formatBytes(0));
 result.bom = decode(make({ ...license, sn: "\\uFEFFA", package_key: "\\xe9" })).sn === "\\uFEFFA";
 result.version = version;
+// A module worker that imports the package, sent its first message at once:
+// the package has no top-level await, so the worker's handler is there.
+const worker = new Worker(URL.createObjectURL(new Blob([%(package)s +
+  "\\nself.onmessage = (event) => postMessage(decode(event.data).sn);"],
+  { type: "text/javascript" })), { type: "module" });
+worker.postMessage(%(sample)s);
+result.worker = await new Promise((resolve) => {
+  worker.onmessage = (event) => resolve(event.data);
+  worker.onerror = (event) => resolve(`error: ${event.message}`);
+  setTimeout(() => resolve("lost"), 10000);
+});
 await new Promise((resume) => setTimeout(resume, 100));
 window.hvlicResult = result;
 """
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
 
 
 def run(program, args, stdin=b""):
@@ -68,6 +88,7 @@ def main():
     script = PACKAGE.read_text(encoding="utf-8") + TEST % {
         "input": json.dumps(base64.b64encode(INPUT).decode()),
         "sample": json.dumps(SAMPLE),
+        "package": json.dumps(PACKAGE.read_text(encoding="utf-8")),
     }
     digest = base64.b64encode(hashlib.sha256(script.encode()).digest()).decode()
     page_policy = re.search(
@@ -90,7 +111,12 @@ def main():
         with tempfile.TemporaryDirectory() as folder:
             page = Path(folder, "package.html")
             page.write_text(html, encoding="utf-8")
-            driver.get(page.as_uri())
+            # Served from 127.0.0.1, not file://: a module worker needs an
+            # origin of its own.
+            handler = functools.partial(QuietHandler, directory=folder)
+            server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+            driver.get(f"http://127.0.0.1:{server.server_address[1]}/package.html")
             driver.set_script_timeout(30)
             result = driver.execute_async_script(
                 """
@@ -98,6 +124,7 @@ def main():
                 const wait = () => window.hvlicResult ? done(window.hvlicResult) : setTimeout(wait, 20);
                 wait();"""
             )
+            server.shutdown()
     finally:
         driver.quit()
 
@@ -136,6 +163,7 @@ def main():
             "make did not give the sample's fields back",
         ),
         (result["bom"] is True, "a byte-order mark at the start of sn was lost"),
+        (result["worker"] == "HV-2026-000417", f"the worker's first message: {result['worker']}"),
         (
             result["version"]
             == json.loads((PACKAGE.parent / "package.json").read_text())["version"],

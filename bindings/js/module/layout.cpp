@@ -55,6 +55,7 @@ constexpr layout_text make_layout() {
     out.put("WALK_HEADER", HVLIC_WALK_HEADER);
     out.put("WALK_LINE_MAX", HVLIC_WALK_LINE_MAX);
     out.put("OK", HVLIC_OK);
+    out.put("TOO_LONG", HVLIC_TOO_LONG);
     out.put("OUTSIDE_ALPHABET", HVLIC_OUTSIDE_ALPHABET);
     out.put("fields.size", sizeof(hvlic_fields));
     PUT_OFFSET(out, "fields", hvlic_fields, category);
@@ -71,6 +72,10 @@ constexpr layout_text make_layout() {
     PUT_OFFSET(out, "item", hvlic_walk_item, verdict);
     PUT_OFFSET(out, "item", hvlic_walk_item, position);
     PUT_OFFSET(out, "item", hvlic_walk_item, reason);
+    out.put("finding.size", sizeof(hvlic_finding));
+    PUT_OFFSET(out, "finding", hvlic_finding, code_point);
+    PUT_OFFSET(out, "finding", hvlic_finding, column);
+    PUT_OFFSET(out, "finding", hvlic_finding, size);
     out.put("totals.size", sizeof(hvlic_walk_totals));
     PUT_OFFSET(out, "totals", hvlic_walk_totals, lines);
     PUT_OFFSET(out, "totals", hvlic_walk_totals, refused);

@@ -1,6 +1,9 @@
 // The package's calls. Each entry of the package (assemble_package.py)
 // makes them with hvlicCalls over the module's exports; the browsers' entry
 // may have to wait for the module (hvlicLoading).
+/* global hvlicMemory, hvlicWalks, hvlicLicenses, hvlicMaker, hvlicBatch, hvlicWebStreams, hvlicNodeStreams,
+   hvlicInstantiate, hvlicInstantiateSync */
+/* exported hvlicCalls, hvlicLoading */
 function hvlicCalls(exports, Transform) {
   const memory = hvlicMemory(exports);
   const walks = hvlicWalks(memory);

@@ -1,5 +1,6 @@
 // Arguments as the calls check them: a wrong one is a TypeError that names
 // the call and the argument.
+/* exported hvlicOptions, hvlicFlag, hvlicIsBytes, hvlicBytesOf, HVLIC_INPUT_KINDS */
 function hvlicOptions(options, name) {
   if (options === undefined) return {};
   if (options === null || typeof options !== "object") {

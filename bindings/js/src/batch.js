@@ -1,4 +1,6 @@
 // hvlic-batch's output for a whole input held in memory.
+/* global hvlicOptions, hvlicBytesOf, HVLIC_INPUT_KINDS */
+/* exported hvlicBatch */
 function hvlicBatch(memory, walks) {
   const encoder = new TextEncoder();
   // Characters of a string encoded at a time: its UTF-8 is never held whole
@@ -25,17 +27,23 @@ function hvlicBatch(memory, walks) {
     }
   }
 
-  // The output in the pieces that the walk writes, joined once at the end:
-  // the result owns its bytes and no more.
+  // The output gathered in one buffer, of about the output's size at
+  // first and half as large again when full, cut to the output's length at
+  // the end: the result owns its bytes and no more.
   function batch(input, options, name) {
     const isCsv = name === "csv";
     const flags = walks.flags(hvlicOptions(options, name), name, isCsv);
     const walk = walks.open(isCsv ? walks.CSV : walks.JSONL, flags);
-    const pieces = [];
-    let total = 0;
+    let out = new Uint8Array(Math.ceil((input?.length ?? input?.byteLength ?? 0) * 1.25) + 4096);
+    let used = 0;
     const gather = (place, length) => {
-      pieces.push(memory.bytes.slice(place, place + length));
-      total += length;
+      if (used + length > out.length) {
+        const larger = new Uint8Array(Math.max(used + length, Math.ceil(out.length * 1.5)));
+        larger.set(out.subarray(0, used));
+        out = larger;
+      }
+      out.set(memory.bytes.subarray(place, place + length), used);
+      used += length;
     };
     try {
       feed(walk, input, name, gather);
@@ -43,14 +51,10 @@ function hvlicBatch(memory, walks) {
     } finally {
       walk.close();
     }
-    if (pieces.length === 1) return pieces[0];
-    const out = new Uint8Array(total);
-    let at = 0;
-    for (const piece of pieces) {
-      out.set(piece, at);
-      at += piece.length;
-    }
-    return out;
+    // ArrayBuffer.prototype.transfer (Node.js 22, current browsers) cuts the
+    // buffer without a copy where it can.
+    if (typeof out.buffer.transfer === "function") return new Uint8Array(out.buffer.transfer(used));
+    return out.slice(0, used);
   }
 
   return {

@@ -1,5 +1,7 @@
 // One license text: decode, the License it gives and the LicenseError of a
 // text that does not decode.
+/* global hvlicOptions, hvlicFlag, hvlicBytesOf, HVLIC_INPUT_KINDS */
+/* exported LicenseError, hvlicLicenses */
 
 // A license text that does not decode: the library's reason as the message,
 // the verdict's name and, for "OUTSIDE_ALPHABET", the refused character's
@@ -36,8 +38,8 @@ function hvlicLicenses(memory, walks) {
   const TEXT_MAX = layout.TEXT_MAX;
   const VERDICTS = ["OK", "EMPTY", "TOO_LONG", "NOT_GROUPS", "OUTSIDE_ALPHABET",
                     "INVALID_ARGUMENT", "SHORT"];  // hvlic_verdict's names
-  // A text longer than this is refused as too long without being held: its
-  // reason is found by the walk, fed in pieces of PIECE bytes.
+  // A text longer than this is refused as too long without being held
+  // whole (refuseLong); the walk takes it in pieces of PIECE bytes.
   const HELD_MAX = 1 << 16;
   const PIECE = 1 << 16;
   const at = {
@@ -45,34 +47,72 @@ function hvlicLicenses(memory, walks) {
     fields: memory.take(layout["fields.size"]),
     position: memory.take(8),
     reason: memory.take(layout.REASON_MAX),
+    finding: memory.take(layout["finding.size"]),
     form: memory.take(layout.FORM_MAX),
     text: memory.take(HELD_MAX),
   };
   const encoder = new TextEncoder();
   const strictUtf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
   const formText = new TextDecoder("utf-8", { ignoreBOM: true });
-  // Node's Buffer makes a short string of ASCII bytes in half the time that
-  // the standard ways take.
-  const NodeBuffer = typeof Buffer === "function" && typeof Buffer.from === "function"
-    ? Buffer : null;
+
+  // Whether encodeInto wrote a string of `length` units whole, one byte
+  // each: then every character is ASCII.
+  const ascii = ({ read, written }, length) => read === length && written === length;
 
   // A string's characters as the library judges them, one byte each: its
   // own for ASCII, 0x80 (outside the alphabet, never a blank) for any other
   // UTF-16 unit. So a string is judged by its characters: its length in
   // characters, a refused character at its index in the string.
+  let textRoom = null;  // at.text as a view, made again when the memory grows
   function putString(text, place) {
-    const room = memory.bytes.subarray(place, place + text.length);
-    if (encoder.encodeInto(text, room).written === text.length) return;
+    let room;
+    if (place === at.text) {
+      if (textRoom === null || textRoom.length === 0) {
+        textRoom = memory.bytes.subarray(at.text, at.text + HELD_MAX);
+      }
+      room = textRoom;  // room to spare: a text of other characters is put again below
+    } else {
+      room = memory.bytes.subarray(place, place + text.length);
+    }
+    if (ascii(encoder.encodeInto(text, room), text.length)) return -1;
+    room = memory.bytes.subarray(place, place + text.length);
+    let first = -1;
     for (let k = 0; k < text.length; k++) {
       const unit = text.charCodeAt(k);
       room[k] = unit < 0x80 ? unit : 0x80;
+      if (unit >= 0x80 && first < 0) first = k;
     }
+    return first;
   }
 
-  // The library's judgement of text[0, length) placed at `place`.
-  function check(place, length, flags) {
-    return m.hvlic_check(place, length, flags, at.record, at.position, at.reason,
-                         layout.REASON_MAX);
+  // The reason for a string too long by its characters whose first
+  // character outside ASCII, at `first`, is a blank that the library names
+  // (a byte-order mark before a text, a no-break space after it): the
+  // string with that one character as its UTF-8 is too long as well, and
+  // without it the same, so the library's words for it hold for the string.
+  // null when the library names no blank there.
+  function namedBlank(text, first, flags) {
+    const bytes = memory.bytes;
+    const size = encoder.encodeInto(text[first], bytes.subarray(at.text + first, at.text + first + 3))
+      .written;
+    for (let k = first + 1; k < text.length; k++) {
+      const unit = text.charCodeAt(k);
+      bytes[at.text + k - 1 + size] = unit < 0x80 ? unit : 0x80;
+    }
+    inspect(at.text, text.length - 1 + size, flags);
+    const column = memory.u32[(at.finding + layout["finding.column"]) >> 2];
+    if (column === first + 1) return memory.cString(at.reason);
+    putString(text, at.text);  // the reason of the string as it is, again
+    inspect(at.text, text.length, flags);
+    return null;
+  }
+
+  // The library's judgement of text[0, length) placed at `place`, in the
+  // words for one text (a trailing LF is named, an empty one is an "empty
+  // text").
+  function inspect(place, length, flags) {
+    return m.hvlic_inspect(place, length, flags | layout.TEXT_WORDS, at.record, at.position,
+                           at.finding, at.reason, layout.REASON_MAX);
   }
 
   function refused(verdict, position, reason) {
@@ -80,82 +120,111 @@ function hvlicLicenses(memory, walks) {
     return new LicenseError(reason, name, name === "OUTSIDE_ALPHABET" ? position : null);
   }
 
-  // A text too long to be a license, fed to the walk as one line: the walk
-  // refuses it in its own memory, whatever its length. Its LF bytes are
-  // given as 0x80, so that they do not end the line.
+  // Places text[from, from + size) at `place`, a string's characters one
+  // byte each.
+  function putPiece(text, from, size, place) {
+    if (typeof text !== "string") {
+      memory.bytes.set(text.subarray(from, from + size), place);
+    } else {
+      putString(from === 0 && size === text.length ? text : text.slice(from, from + size), place);
+    }
+  }
+
+  // A text too long to be a license, refused without being held whole. Its
+  // reason names the first blank character, if any, and is worded the same
+  // for any text that starts the same up to that character: so when its
+  // first HELD_MAX bytes hold one, they are judged alone. Else the walk
+  // judges the text up to its first LF (a line) in its own memory; an LF
+  // that comes first past HELD_MAX bytes goes unnamed.
   function refuseLong(text, length, flags) {
+    putPiece(text, 0, HELD_MAX, at.text);
+    const verdict = inspect(at.text, HELD_MAX, flags);
+    const f = at.finding;
+    const column = memory.u32[(f + layout["finding.column"]) >> 2];
+    const size = memory.u32[(f + layout["finding.size"]) >> 2];
+    if (column !== 0 && column - 1 + size <= HELD_MAX - 4) {
+      return refused(verdict, memory.u32[at.position >> 2], memory.cString(at.reason));
+    }
+    const lf = text.indexOf(typeof text === "string" ? "\n" : 0x0a);
+    const end = lf < 0 ? length : lf;
     const walk = walks.open(walks.ITEMS, flags & layout.STRICT);
-    const piece = new Uint8Array(PIECE);
     let item = null;
     const keep = (place) => {
-      item = { verdict: memory.i32[(place + layout["item.verdict"]) >> 2],
-               position: memory.u32[(place + layout["item.position"]) >> 2],
-               reason: memory.cString(place + layout["item.reason"]) };
+      item = [memory.i32[(place + layout["item.verdict"]) >> 2],
+              memory.u32[(place + layout["item.position"]) >> 2],
+              memory.cString(place + layout["item.reason"])];
     };
+    const piece = new Uint8Array(PIECE);
     try {
-      for (let from = 0; from < length; from += PIECE) {
-        const size = Math.min(PIECE, length - from);
-        const part = piece.subarray(0, size);
+      for (let from = 0; from < end; from += PIECE) {
+        const part = piece.subarray(0, Math.min(PIECE, end - from));
         if (typeof text === "string") {
-          const chunk = text.slice(from, from + size);
-          if (encoder.encodeInto(chunk, part).written !== size) {
-            for (let k = 0; k < size; k++) {
+          const chunk = text.slice(from, from + part.length);
+          if (!ascii(encoder.encodeInto(chunk, part), part.length)) {
+            for (let k = 0; k < part.length; k++) {
               const unit = chunk.charCodeAt(k);
               part[k] = unit < 0x80 ? unit : 0x80;
             }
           }
         } else {
-          part.set(text.subarray(from, from + size));
+          part.set(text.subarray(from, from + part.length));
         }
-        for (let lf = part.indexOf(0x0a); lf >= 0; lf = part.indexOf(0x0a, lf + 1)) part[lf] = 0x80;
         walk.push(part, keep);
       }
       walk.end(keep);
     } finally {
       walk.close();
     }
-    return refused(item.verdict, item.position, item.reason);
+    return refused(...item);
   }
 
-  function textValue(p, length) {
-    const held = memory.bytes.subarray(p, p + length);
+  // A text field of hvlic_fields at p, up to its NUL: a string when its
+  // bytes are UTF-8 (as hvlic-batch tells text from bytes), else the bytes.
+  function textValue(p) {
+    const bytes = memory.bytes;
+    let end = p;
     let ascii = true;
-    for (let k = 0; k < length && ascii; k++) ascii = held[k] < 0x80;
+    for (; bytes[end] !== 0; end++) ascii = ascii && bytes[end] < 0x80;
     if (ascii) {
-      return NodeBuffer ? NodeBuffer.from(held.buffer, p, length).toString("latin1")
-        : String.fromCharCode.apply(null, held);
+      const node = memory.node;
+      return node ? node.toString("latin1", p, end)
+        : String.fromCharCode.apply(null, bytes.subarray(p, end));
     }
     try {
-      return strictUtf8.decode(held);
+      return strictUtf8.decode(bytes.subarray(p, end));
     } catch {
-      return held.slice();
+      return bytes.slice(p, end);
     }
   }
+
+  const F = {
+    category: layout["fields.category"], type: layout["fields.type"], sn: layout["fields.sn"],
+    resourceUnit: layout["fields.resource_unit"] >> 2,
+    availableUnit: layout["fields.available_unit"] >> 2,
+    startTime: layout["fields.start_time"] >> 3, endTime: layout["fields.end_time"] >> 3,
+    packageKey: layout["fields.package_key"],
+  };
 
   // A decoded license: the eight fields, the opaque block and toJSON as own
   // properties (a spread copy keeps all that make() needs), hvlic's output
   // in each form from the record it holds.
   class License {
     #record;
+    // The record is at at.record too, as the library just wrote it.
     constructor(record) {
       this.#record = record;
       const f = at.fields;
-      memory.bytes.set(record, at.record);
       m.hvlic_read_fields(at.record, f);
       const { bytes, i32, u64 } = memory;
-      const text = (name) => {
-        const p = f + layout[`fields.${name}`];
-        return textValue(p, bytes.indexOf(0, p) - p);
-      };
-      this.category = bytes[f + layout["fields.category"]];
-      this.type = bytes[f + layout["fields.type"]];
-      this.sn = text("sn");
-      this.resource_unit = i32[(f + layout["fields.resource_unit"]) >> 2];
-      this.available_unit = i32[(f + layout["fields.available_unit"]) >> 2];
-      this.start_time = u64[(f + layout["fields.start_time"]) >> 3];
-      this.end_time = u64[(f + layout["fields.end_time"]) >> 3];
-      this.package_key = text("package_key");
-      this.opaqueBlock = record.slice(0, layout.OPAQUE_BLOCK_SIZE);
+      this.category = bytes[f + F.category];
+      this.type = bytes[f + F.type];
+      this.sn = textValue(f + F.sn);
+      this.resource_unit = i32[(f >> 2) + F.resourceUnit];
+      this.available_unit = i32[(f >> 2) + F.availableUnit];
+      this.start_time = u64[(f >> 3) + F.startTime];
+      this.end_time = u64[(f >> 3) + F.endTime];
+      this.package_key = textValue(f + F.packageKey);
+      this.opaqueBlock = record.subarray(0, layout.OPAQUE_BLOCK_SIZE);
       this.toJSON = hvlicLicenseJSON;
     }
 
@@ -179,7 +248,8 @@ function hvlicLicenses(memory, walks) {
   }
 
   function decode(text, options) {
-    const strict = hvlicFlag(hvlicOptions(options, "decode"), "strict", "decode", false);
+    const strict = options !== undefined &&
+      hvlicFlag(hvlicOptions(options, "decode"), "strict", "decode", false);
     const flags = strict ? layout.STRICT : 0;
     const bytes = typeof text === "string" ? null : hvlicBytesOf(text);
     if (bytes === null && typeof text !== "string") {
@@ -188,9 +258,13 @@ function hvlicLicenses(memory, walks) {
     }
     const length = bytes === null ? text.length : bytes.length;
     if (length > HELD_MAX) throw refuseLong(bytes ?? text, length, flags);
-    if (bytes === null) putString(text, at.text);
-    else memory.bytes.set(bytes, at.text);
-    const verdict = check(at.text, length, flags);
+    const first = bytes === null ? putString(text, at.text) : -1;
+    if (bytes !== null) memory.bytes.set(bytes, at.text);
+    const verdict = inspect(at.text, length, flags);
+    if (verdict === layout.TOO_LONG && first >= 0 && length <= HELD_MAX - 3) {
+      const reason = namedBlank(text, first, flags);
+      if (reason !== null) throw refused(verdict, 0, reason);
+    }
     if (verdict !== layout.OK) {
       throw refused(verdict, memory.u32[at.position >> 2], memory.cString(at.reason));
     }

@@ -1,6 +1,7 @@
 // The module's instance from its text: the module in base64, or, where room
 // counts (hvlic.html), the module compressed with deflate (zlib's format) in
 // base64, which takes half the room.
+/* exported hvlicInstantiate, hvlicInstantiateSync */
 function hvlicBase64Bytes(text) {
   const packed = atob(text);
   const bytes = new Uint8Array(packed.length);

@@ -1,5 +1,7 @@
 // Making a license text from fields and an opaque block: a decoded
 // license's fields, a spread copy of them, or their JSON form parsed back.
+/* global hvlicBytesOf */
+/* exported hvlicMaker */
 function hvlicMaker(memory) {
   const { m, layout } = memory;
   const TEXT_MAX = layout.TEXT_MAX;

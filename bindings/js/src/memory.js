@@ -4,9 +4,15 @@
 // when it grows, so read them from here each time, never keep one.
 // `layout` holds the C interface's constants, sizes and offsets as the
 // module gives them (module_layout): layout.TEXT_MAX, layout["fields.sn"].
+/* exported hvlicMemory */
 function hvlicMemory(m) {
-  let bytes, i32, u32, u64, f64;
+  // Node's Buffer makes a short string of bytes in half the time that the
+  // standard ways take.
+  const NodeBuffer = typeof Buffer === "function" && typeof Buffer.from === "function"
+    ? Buffer : null;
+  let bytes, i32, u32, u64, f64, node;
   function views() {
+    node = NodeBuffer && NodeBuffer.from(m.memory.buffer);
     bytes = new Uint8Array(m.memory.buffer);
     i32 = new Int32Array(m.memory.buffer);
     u32 = new Uint32Array(m.memory.buffer);
@@ -59,6 +65,8 @@ function hvlicMemory(m) {
     get u32() { return u32; },
     get u64() { return u64; },
     get f64() { return f64; },
+    // A Buffer over the memory in Node.js, else null.
+    get node() { return node; },
     take, scratch, place, cString, utf8,
   };
 }

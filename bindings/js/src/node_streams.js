@@ -2,6 +2,8 @@
 // createReadStream(...).pipe() and stream.pipeline() take. Bytes or strings
 // in, in any chunks, Buffer chunks out, in memory bounded by the walk's
 // buffers.
+/* global hvlicOptions, hvlicChunkReader */
+/* exported hvlicNodeStreams */
 function hvlicNodeStreams(memory, walks, Transform) {
   function transform(options, name, isCsv) {
     const flags = walks.flags(hvlicOptions(options, name), name, isCsv);

@@ -7,6 +7,8 @@
 // push feeds bytes and calls emit(place, length) for each stretch of output
 // in the module's memory (valid until the next call into the module); end
 // ends the input. After end() the walk is spent.
+/* global hvlicFlag, hvlicIsBytes */
+/* exported hvlicWalks, hvlicChunkReader */
 function hvlicWalks(memory) {
   const { m, layout } = memory;
   const INPUT_ROOM = 1 << 18;           // bytes of input handed to the walk at a time

@@ -1,5 +1,7 @@
 // hvlic-batch's output as a web TransformStream: bytes or strings in, in any
 // chunks, Uint8Array chunks out, in memory bounded by the walk's buffers.
+/* global hvlicOptions, hvlicChunkReader */
+/* exported hvlicWebStreams */
 function hvlicWebStreams(memory, walks) {
   function stream(options, name, isCsv) {
     const flags = walks.flags(hvlicOptions(options, name), name, isCsv);
