@@ -52,7 +52,8 @@ const pieces = () => new ReadableStream({ start(controller) {
 } });
 const drain = async (stream) => new Uint8Array(await new Response(stream).arrayBuffer());
 result.jsonlStream = text(await drain(pieces().pipeThrough(jsonlStream())));
-result.csvStream = text(await drain(new Blob([input]).stream().pipeThrough(csvStream({ header: false }))));
+const csvPieces = new Blob([input]).stream();
+result.csvStream = text(await drain(csvPieces.pipeThrough(csvStream({ header: false }))));
 try { decode("AAA="); } catch (error) {
   result.refused = [error instanceof LicenseError, error.verdict, error.position, error.message];
 }
@@ -121,7 +122,8 @@ def main():
             result = driver.execute_async_script(
                 """
                 const done = arguments[0];
-                const wait = () => window.hvlicResult ? done(window.hvlicResult) : setTimeout(wait, 20);
+                const wait = () =>
+                    window.hvlicResult ? done(window.hvlicResult) : setTimeout(wait, 20);
                 wait();"""
             )
             server.shutdown()
