@@ -2,8 +2,7 @@
 # monitoring plugin), both on the library's walk; their reading of license
 # files is shared, and so are hvlic-batch's descriptors and output buffer.
 add_library(hvlic_monitoring STATIC
-    source/monitoring/license_lines.cpp
-    source/monitoring/utf8_prefix.cpp)
+    source/monitoring/license_lines.cpp)
 target_include_directories(hvlic_monitoring PUBLIC ${PROJECT_SOURCE_DIR}/source/monitoring)
 target_link_libraries(hvlic_monitoring PUBLIC hvlic_batch PRIVATE hvlic_warnings)
 

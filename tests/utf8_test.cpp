@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hvlic.h"
 #include "utf8.h"
 
 namespace {
@@ -33,6 +34,14 @@ std::string sequence(unsigned char lead, unsigned char second, std::size_t size,
     return s;
 }
 
+// The UTF-8 bytes at the start of before and then s, as the C interface
+// measures them.
+std::size_t prefix_of(const char* before, const std::string& s) {
+    std::string text = before;
+    text += s;
+    return hvlic_utf8_prefix(text.data(), text.size());
+}
+
 std::size_t size_of(const std::string& s) {
     return utf8_sequence_size(reinterpret_cast<const unsigned char*>(s.data()), s.size());
 }
@@ -45,14 +54,17 @@ TEST(Utf8, EachLeadClassWithItsSecondBytesEdges) {
                 const std::string valid = sequence(lead, second, c.size);
                 EXPECT_EQ(size_of(valid), c.size) << std::hex << int{second};
                 EXPECT_TRUE(is_utf8("A" + valid + "A"));
+                EXPECT_EQ(prefix_of("A", valid + "A"), c.size + 2);
                 // Cut short by one byte, it is none.
                 EXPECT_EQ(size_of(valid.substr(0, c.size - 1)), 0u);
                 EXPECT_FALSE(is_utf8(valid.substr(0, c.size - 1)));
+                EXPECT_EQ(prefix_of("A", valid.substr(0, c.size - 1)), 1u);
             }
             for (const int second : {c.low - 1, c.high + 1}) {
                 const std::string past = sequence(lead, static_cast<unsigned char>(second), c.size);
                 EXPECT_EQ(size_of(past), 0u) << std::hex << second;
                 EXPECT_FALSE(is_utf8(past)) << std::hex << second;
+                EXPECT_EQ(prefix_of("AB", past), 2u) << std::hex << second;
             }
             // Every byte after the second is a continuation, 80 to BF.
             for (const int rest : {0x7F, 0xC0}) {
@@ -78,6 +90,8 @@ TEST(Utf8, BytesThatNeverLead) {
     EXPECT_EQ(size_of(std::string(1, '\0')), 1u);
     EXPECT_EQ(size_of(""), 0u);
     EXPECT_TRUE(is_utf8(""));
+    EXPECT_EQ(prefix_of("", ""), 0u);
+    EXPECT_EQ(hvlic_utf8_prefix(nullptr, 5), 0u);
 }
 
 TEST(Utf8, KnownCharactersAtTheEdges) {

@@ -1,6 +1,6 @@
 #include "shown_text.h"
 
-#include "utf8_prefix.h"
+#include "hvlic.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ char* put_escape(char* out, unsigned char byte) {
 char* put_shown(char* out, const char* text, std::size_t length) {
     std::size_t at = 0;
     while (at < length) {
-        const std::size_t whole = at + utf8_prefix(text + at, length - at);
+        const std::size_t whole = at + hvlic_utf8_prefix(text + at, length - at);
         for (; at < whole; ++at) {
             const auto c = static_cast<unsigned char>(text[at]);
             if (plain(c))

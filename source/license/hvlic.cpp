@@ -11,6 +11,7 @@
 #include "hv_license_utils.h"
 #include "json_writer.h"
 #include "reason_text.h"
+#include "utf8.h"
 #include "verdict_check.h"
 
 static_assert(HVLIC_RECORD_SIZE == hv::HV_LICENSE_SIZE);
@@ -190,6 +191,20 @@ hvlic_verdict hvlic_inspect(const char* text, size_t length, unsigned flags, hvl
 const char* hvlic_character_name(uint32_t code_point) {
     const blank_character* known = blank_character_of(code_point);
     return known != nullptr ? known->name : nullptr;
+}
+
+size_t hvlic_utf8_prefix(const char* text, size_t length) {
+    if (text == nullptr)
+        return 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    size_t at = 0;
+    while (at < length) {
+        const size_t size = utf8_sequence_size(bytes + at, length - at);
+        if (size == 0)
+            break;
+        at += size;
+    }
+    return at;
 }
 
 size_t hvlic_line(const char* text, size_t length, unsigned flags, int format, char* out,

@@ -287,6 +287,13 @@ HVLIC_API const char *hvlic_character_name(uint32_t code_point);
 HVLIC_API size_t hvlic_line(const char *text, size_t length, unsigned flags, int format, char *out,
                             size_t capacity);
 
+/* The bytes at the start of text[0, length) that form whole, well-formed
+ * UTF-8 sequences (RFC 3629: no overlong form, no surrogate, nothing above
+ * U+10FFFF): length itself when all of it is UTF-8, so a binding can tell a
+ * text field that it may show as text from one that it must show as bytes.
+ * 0 for a null text. */
+HVLIC_API size_t hvlic_utf8_prefix(const char *text, size_t length);
+
 /* Walk format: one hvlic_walk_entry per line, the item and its finding
  * (sizeof(hvlic_walk_entry) bytes, copied as items are). */
 #define HVLIC_WALK_ENTRIES 3

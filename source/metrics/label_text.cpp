@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "utf8_prefix.h"
+#include "hvlic.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ char* put_text(char* out, std::string_view text) {
 char* put_escaped(char* out, const char* value, std::size_t length, bool* replaced) {
     std::size_t at = 0;
     while (at < length) {
-        const std::size_t whole = at + utf8_prefix(value + at, length - at);
+        const std::size_t whole = at + hvlic_utf8_prefix(value + at, length - at);
         for (; at < whole; ++at) {
             const char c = value[at];
             if (c == '\\' || c == '"') {
