@@ -1,4 +1,5 @@
-"""The built programs for the pytest suites (tests/bindings, tests/postgresql).
+"""The built programs for the pytest suites (tests/bindings, tests/postgresql,
+tests/monitoring).
 
 ctest names them in the environment (HVLIC_TOOL, HVLIC_BATCH, ...), and so
 does the autopkgtest, with the installed ones. Run by pytest alone, a suite
@@ -21,6 +22,8 @@ BUILT = {
     "HVLIC_LIBRARY": "libhvlic.so.1",
     "HVLIC_SQLITE_EXTENSION": "sqlite/hvlic.so",
     "HVLIC_PG_EXTENSION": "postgresql/hvlic.so",
+    "HVLIC_METRICS": "hvlic-metrics",
+    "CHECK_HVLIC": "check_hvlic",
 }
 
 

@@ -17,7 +17,13 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 import emulator  # noqa: E402
+from built_programs import use_build_folder  # noqa: E402
 from license_record import license_text  # noqa: E402
+
+# ctest and the autopkgtest name the programs; pytest alone takes the build
+# folder's.
+if not os.environ.get("HVLIC_METRICS"):
+    use_build_folder()
 
 PROJECT = Path(__file__).resolve().parent.parent.parent
 MONITORING = PROJECT / "monitoring"
