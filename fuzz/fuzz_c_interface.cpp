@@ -15,13 +15,13 @@
 // verdict, position and record (HVLIC_SHORT, under HVLIC_STRICT, for a text
 // that decodes short of 220 characters), a reason exactly when it refuses,
 // printable ASCII without a quote or backslash, the same cut to any room
-// and nothing past it. hvlic_inspect under every flag gives hvlic_check's
+// and nothing past it. hvlic_diagnose under every flag gives hvlic_check's
 // verdict and, without HVLIC_TEXT_WORDS, its reason; its finding names a
 // character that the text holds at its column (or says UTF-16), the words
 // say the same, and the text without it decodes exactly when the finding
 // says so. hvlic_line writes nothing past its room and, for a text that is
 // one line, what the walk writes for it; the walk's entry of that line
-// holds hvlic_inspect's finding.
+// holds hvlic_diagnose's finding.
 
 #include <algorithm>
 #include <climits>
@@ -222,8 +222,8 @@ void check_inspect_and_line(const std::vector<char>& text, hvlic_verdict decoded
         std::memset(&finding, GUARD, sizeof finding);
         char reason[HVLIC_REASON_MAX];
         std::size_t position = 777;
-        FUZZ_CHECK(hvlic_inspect(text.data(), text.size(), flags, nullptr, &position, &finding,
-                                 reason, sizeof reason) == verdict);
+        FUZZ_CHECK(hvlic_diagnose(text.data(), text.size(), flags, nullptr, &position, &finding,
+                                  reason, sizeof reason) == verdict);
         FUZZ_CHECK(verdict == decoded_verdict || verdict == HVLIC_SHORT);
         if ((flags & HVLIC_TEXT_WORDS) == 0)
             FUZZ_CHECK(std::strcmp(reason, checked) == 0);

@@ -1,5 +1,5 @@
 // The C interface's calls on one whole text (hvlic.h, since 1.2):
-// hvlic_inspect's words and finding against tests/text_words.tsv and
+// hvlic_diagnose's words and finding against tests/text_words.tsv and
 // tests/verdict_words.tsv, the finding of every blank character against the
 // words it gives, hvlic_character_name, and hvlic_line against hvlic-batch
 // run as built on the same texts.
@@ -36,8 +36,8 @@ inspected inspect(const std::string& text, unsigned flags) {
     char reason[HVLIC_REASON_MAX];
     std::memset(reason, GUARD, sizeof reason);
     std::memset(&out.finding, GUARD, sizeof out.finding);
-    out.verdict = hvlic_inspect(text.data(), text.size(), flags, nullptr, nullptr, &out.finding,
-                                reason, sizeof reason);
+    out.verdict = hvlic_diagnose(text.data(), text.size(), flags, nullptr, nullptr, &out.finding,
+                                 reason, sizeof reason);
     out.reason = reason;
     return out;
 }
@@ -77,9 +77,9 @@ void expect_finding_in_words(const inspected& got, bool one_text, const std::str
 }
 
 // ---------------------------------------------------------------------------
-// hvlic_inspect
+// hvlic_diagnose
 
-TEST(Inspect, OneTextWordsOfTheSharedTable) {
+TEST(Diagnose, OneTextWordsOfTheSharedTable) {
     const auto rows = verdict_words::read(source_file("tests/text_words.tsv"));
     ASSERT_GE(rows.size(), 15u);
     for (const auto& row : rows) {
@@ -100,7 +100,7 @@ TEST(Inspect, OneTextWordsOfTheSharedTable) {
     }
 }
 
-TEST(Inspect, LineWordsOfTheSharedTableWithTheFindingBehindThem) {
+TEST(Diagnose, LineWordsOfTheSharedTableWithTheFindingBehindThem) {
     const auto rows = verdict_words::read(source_file("tests/verdict_words.tsv"));
     for (const auto& row : rows) {
         const unsigned strict = row.strict ? HVLIC_STRICT : 0u;
@@ -148,7 +148,7 @@ std::string utf8_of(std::uint32_t code_point) {
     return out;
 }
 
-TEST(Inspect, FindingOfEveryBlankCharacterIsWhatTheWordsSay) {
+TEST(Diagnose, FindingOfEveryBlankCharacterIsWhatTheWordsSay) {
     const std::string whole(220, 'A');
     struct placement {
         const char* name;
@@ -202,7 +202,7 @@ TEST(Inspect, FindingOfEveryBlankCharacterIsWhatTheWordsSay) {
     EXPECT_EQ(hvlic_character_name(0x110000), nullptr);
 }
 
-TEST(Inspect, LineEndsAndUtf16AsFindings) {
+TEST(Diagnose, LineEndsAndUtf16AsFindings) {
     struct finding_case {
         const char* name;
         std::string text;
@@ -231,7 +231,7 @@ TEST(Inspect, LineEndsAndUtf16AsFindings) {
     }
 }
 
-TEST(Inspect, Arguments) {
+TEST(Diagnose, Arguments) {
     hvlic_finding finding;
     std::memset(&finding, GUARD, sizeof finding);
     hvlic_record record;
@@ -242,9 +242,9 @@ TEST(Inspect, Arguments) {
     // A null text with a length, or a flag of the walk's: nothing touched.
     for (const unsigned flags : {HVLIC_WALK_HEADER, HVLIC_WALK_STOP_REFUSED, 16u})
         EXPECT_EQ(
-            hvlic_inspect("AAAA", 4, flags, &record, &position, &finding, reason, sizeof reason),
+            hvlic_diagnose("AAAA", 4, flags, &record, &position, &finding, reason, sizeof reason),
             HVLIC_INVALID_ARGUMENT);
-    EXPECT_EQ(hvlic_inspect(nullptr, 1, 0, &record, &position, &finding, reason, sizeof reason),
+    EXPECT_EQ(hvlic_diagnose(nullptr, 1, 0, &record, &position, &finding, reason, sizeof reason),
               HVLIC_INVALID_ARGUMENT);
     EXPECT_EQ(position, 7u);
     EXPECT_EQ(record.bytes[0], GUARD);
@@ -254,9 +254,9 @@ TEST(Inspect, Arguments) {
     EXPECT_EQ(hvlic_check("", 0, HVLIC_TEXT_WORDS, nullptr, nullptr, reason, sizeof reason),
               HVLIC_INVALID_ARGUMENT);
     // Every out pointer may be null; a null text of length 0 is empty.
-    EXPECT_EQ(hvlic_inspect(nullptr, 0, HVLIC_TEXT_WORDS, nullptr, nullptr, nullptr, nullptr, 0),
+    EXPECT_EQ(hvlic_diagnose(nullptr, 0, HVLIC_TEXT_WORDS, nullptr, nullptr, nullptr, nullptr, 0),
               HVLIC_EMPTY);
-    EXPECT_EQ(hvlic_inspect(nullptr, 0, HVLIC_TEXT_WORDS, nullptr, nullptr, &finding, reason, 6),
+    EXPECT_EQ(hvlic_diagnose(nullptr, 0, HVLIC_TEXT_WORDS, nullptr, nullptr, &finding, reason, 6),
               HVLIC_EMPTY);
     EXPECT_STREQ(reason, "empty");
     EXPECT_EQ(finding.code_point, 0u);

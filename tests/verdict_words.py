@@ -7,7 +7,7 @@ reasons that every layer gives, read for the Python tests:
 
 row.reason is "" for a text that decodes. See the table's comment lines for
 its format. ONE_TEXT_ROWS are tests/text_words.tsv's, in the same form: the
-words for one whole text (hvlic_inspect with HVLIC_TEXT_WORDS), whose texts
+words for one whole text (hvlic_diagnose with HVLIC_TEXT_WORDS), whose texts
 may hold an LF."""
 
 import re

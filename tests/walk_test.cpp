@@ -480,8 +480,8 @@ TEST(Walk, EntriesAreItemsWithTheFindingBehindEachReason) {
                     text.pop_back();
                 hvlic_finding finding;
                 char reason[HVLIC_REASON_MAX];
-                (void)hvlic_inspect(text.data(), text.size(), flags, nullptr, nullptr, &finding,
-                                    reason, sizeof reason);
+                (void)hvlic_diagnose(text.data(), text.size(), flags, nullptr, nullptr, &finding,
+                                     reason, sizeof reason);
                 EXPECT_STREQ(entry.item.reason, reason) << i;
                 EXPECT_EQ(std::memcmp(&entry.finding, &finding, sizeof finding), 0)
                     << i << " cut at " << cut << ": " << reason;

@@ -16,8 +16,8 @@ argument_status decode_argument(sqlite3_value* value, unsigned flags, decoded_ar
     if (bytes == nullptr && (type != SQLITE_BLOB || size > 0))
         return argument_status::no_memory;
     out->verdict =
-        hvlic_inspect(static_cast<const char*>(bytes), static_cast<std::size_t>(size), flags,
-                      &out->record, nullptr, nullptr, out->reason, sizeof out->reason);
+        hvlic_diagnose(static_cast<const char*>(bytes), static_cast<std::size_t>(size), flags,
+                       &out->record, nullptr, nullptr, out->reason, sizeof out->reason);
     return argument_status::read;
 }
 

@@ -153,12 +153,12 @@ hvlic_verdict hvlic_check(const char* text, size_t length, unsigned flags, hvlic
                           size_t* position, char* reason, size_t capacity) {
     if ((flags & ~HVLIC_STRICT) != 0)
         return HVLIC_INVALID_ARGUMENT;
-    return hvlic_inspect(text, length, flags, record, position, nullptr, reason, capacity);
+    return hvlic_diagnose(text, length, flags, record, position, nullptr, reason, capacity);
 }
 
-hvlic_verdict hvlic_inspect(const char* text, size_t length, unsigned flags, hvlic_record* record,
-                            size_t* position, hvlic_finding* finding, char* reason,
-                            size_t capacity) {
+hvlic_verdict hvlic_diagnose(const char* text, size_t length, unsigned flags, hvlic_record* record,
+                             size_t* position, hvlic_finding* finding, char* reason,
+                             size_t capacity) {
     if ((text == nullptr && length != 0) || (flags & ~TEXT_FLAGS) != 0)
         return HVLIC_INVALID_ARGUMENT;
     if (text == nullptr)

@@ -263,9 +263,9 @@ typedef struct hvlic_finding {
  * otherwise written for every verdict but HVLIC_INVALID_ARGUMENT). flags:
  * HVLIC_STRICT, HVLIC_TEXT_WORDS. HVLIC_INVALID_ARGUMENT, touching nothing,
  * for a null text with a non-zero length or another flag. */
-HVLIC_API hvlic_verdict hvlic_inspect(const char *text, size_t length, unsigned flags,
-                                      hvlic_record *record, size_t *position,
-                                      hvlic_finding *finding, char *reason, size_t capacity);
+HVLIC_API hvlic_verdict hvlic_diagnose(const char *text, size_t length, unsigned flags,
+                                       hvlic_record *record, size_t *position,
+                                       hvlic_finding *finding, char *reason, size_t capacity);
 
 /* The name of a blank or invisible character that the library knows (the
  * ones a reason names and the others that a reader may want shown by

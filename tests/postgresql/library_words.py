@@ -28,8 +28,8 @@ class Words(NamedTuple):
 
 def _library():
     library = ctypes.CDLL(os.environ.get("HVLIC_LIBRARY") or "libhvlic.so.1")
-    library.hvlic_inspect.restype = ctypes.c_int
-    library.hvlic_inspect.argtypes = [
+    library.hvlic_diagnose.restype = ctypes.c_int
+    library.hvlic_diagnose.argtypes = [
         ctypes.c_char_p,
         ctypes.c_size_t,
         ctypes.c_uint,
@@ -50,7 +50,7 @@ def text_words(text, strict=False):
     finding = Finding()
     reason = ctypes.create_string_buffer(REASON_MAX)
     flags = TEXT_WORDS | (STRICT if strict else 0)
-    library.hvlic_inspect(
+    library.hvlic_diagnose(
         text, len(text), flags, None, None, ctypes.byref(finding), reason, REASON_MAX
     )
     hint = ""

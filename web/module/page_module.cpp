@@ -111,8 +111,8 @@ MODULE_EXPORT(page_layout) std::size_t page_layout(std::uint32_t* out) {
 MODULE_EXPORT(page_decode_line)
 void page_decode_line(const char* text, std::size_t length, unsigned flags, page_line* out) {
     std::size_t position = 0;
-    const hvlic_verdict verdict = hvlic_inspect(text, length, flags, &out->record, &position,
-                                                &out->finding, out->problem, sizeof out->problem);
+    const hvlic_verdict verdict = hvlic_diagnose(text, length, flags, &out->record, &position,
+                                                 &out->finding, out->problem, sizeof out->problem);
     out->verdict = static_cast<std::uint32_t>(verdict);
     out->position = static_cast<std::uint32_t>(position);
     out->problem_length = static_cast<std::uint32_t>(std::strlen(out->problem));

@@ -111,7 +111,7 @@ function hvlicLicenses(memory, walks) {
   // words for one text (a trailing LF is named, an empty one is an "empty
   // text").
   function inspect(place, length, flags) {
-    return m.hvlic_inspect(place, length, flags | layout.TEXT_WORDS, at.record, at.position,
+    return m.hvlic_diagnose(place, length, flags | layout.TEXT_WORDS, at.record, at.position,
                            at.finding, at.reason, layout.REASON_MAX);
   }
 

@@ -175,7 +175,7 @@ def declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     lib.hvlic_walk_end.restype = ctypes.c_int
     lib.hvlic_walk_counts.argtypes = [pointer, ctypes.POINTER(WalkTotals)]
     lib.hvlic_walk_counts.restype = None
-    lib.hvlic_inspect.argtypes = [
+    lib.hvlic_diagnose.argtypes = [
         ctypes.c_char_p,
         ctypes.c_size_t,
         ctypes.c_uint,
@@ -185,5 +185,5 @@ def declare(lib: ctypes.CDLL) -> ctypes.CDLL:
         ctypes.c_char_p,
         ctypes.c_size_t,
     ]
-    lib.hvlic_inspect.restype = ctypes.c_int
+    lib.hvlic_diagnose.restype = ctypes.c_int
     return lib

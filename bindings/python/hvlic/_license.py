@@ -14,7 +14,7 @@ from . import _library
 _lib = _library.load()
 _decode = _lib.hvlic_decode
 _check = _lib.hvlic_check
-_inspect = _lib.hvlic_inspect
+_inspect = _lib.hvlic_diagnose
 _read_fields = _lib.hvlic_read_fields
 _format = _lib.hvlic_format
 _make = _lib.hvlic_make
