@@ -346,7 +346,23 @@ hvlic_verdict model_verdict(const std::string& line, bool strict, std::size_t& p
 
 // The first blank character's words as a refusal ends with them, found by
 // searching for each one's bytes: "" when the line has none.
+// Whether a line looks like UTF-16 read as bytes: it holds a NUL, and NUL
+// and other bytes take turns from its first byte, or from its third after a
+// byte order mark (FF FE or FE FF).
+bool model_looks_utf16(const std::string& line) {
+    if (line.find('\0') == std::string::npos)
+        return false;
+    const bool mark = line.size() >= 4 &&
+                      (line.compare(0, 2, "\xFF\xFE") == 0 || line.compare(0, 2, "\xFE\xFF") == 0);
+    for (std::size_t i = mark ? 3 : 1; i < line.size(); ++i)
+        if ((line[i] == '\0') == (line[i - 1] == '\0'))
+            return false;
+    return true;
+}
+
 std::string model_blank_words(const std::string& line) {
+    if (model_looks_utf16(line))
+        return ": the line looks like UTF-16; save the file as UTF-8 or ASCII";
     static const std::pair<std::string_view, std::string_view> blanks[] = {
         {" ", "U+0020 SPACE"},
         {"\t", "U+0009 CHARACTER TABULATION"},
