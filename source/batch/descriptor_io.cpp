@@ -23,6 +23,10 @@ bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 long read_waiting(int fd, char* buffer, std::size_t capacity,
                   const volatile std::sig_atomic_t* stop) {
     for (;;) {
+        // A signal that came while the caller worked found no read to
+        // interrupt: the next one must not wait for input that may never come.
+        if (*stop != 0)
+            return -EINTR;
         const ssize_t n = read(fd, buffer, capacity);
         if (n >= 0)
             return static_cast<long>(n);

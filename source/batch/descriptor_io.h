@@ -8,7 +8,8 @@
 #include <cstddef>
 
 // Up to capacity bytes from fd: the count, 0 at the end of the input, or
-// -errno on failure. An interrupted read is tried again unless *stop is set;
-// then it returns -EINTR.
+// -errno on failure. Returns -EINTR, reading nothing, once *stop is set (also
+// when it was set before the call); an interrupted read is tried again while
+// it is not.
 long read_waiting(int fd, char* buffer, std::size_t capacity,
                   const volatile std::sig_atomic_t* stop);
