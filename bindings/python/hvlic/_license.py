@@ -14,7 +14,7 @@ from . import _library
 _lib = _library.load()
 _decode = _lib.hvlic_decode
 _check = _lib.hvlic_check
-_inspect = _lib.hvlic_diagnose
+_diagnose = _lib.hvlic_diagnose
 _read_fields = _lib.hvlic_read_fields
 _format = _lib.hvlic_format
 _make = _lib.hvlic_make
@@ -316,7 +316,7 @@ def _judge(data: bytes, flags: int) -> tuple[Verdict, Optional[int], str, Any]:
     position = ctypes.c_size_t()
     finding = _library.Finding()
     reason = ctypes.create_string_buffer(_library.REASON_MAX)
-    verdict = _inspect(
+    verdict = _diagnose(
         data,
         len(data),
         flags,
