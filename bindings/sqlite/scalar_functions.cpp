@@ -76,7 +76,7 @@ void hvlic_scalar(sqlite3_context* context, int argc, sqlite3_value** argv) {
     unsigned flags = 0;
     if (!take_strict(context, argc, argv, "hvlic", &flags))
         return;
-    decoded_argument argument;
+    decoded_argument argument{};
     if (!take_argument(context, argv[0], flags | HVLIC_TEXT_WORDS, argument))
         return;
     if (argument.verdict != HVLIC_OK) {
@@ -92,7 +92,7 @@ void hvlic_or_null(sqlite3_context* context, int argc, sqlite3_value** argv) {
     unsigned flags = 0;
     if (!take_strict(context, argc, argv, "hvlic_or_null", &flags))
         return;
-    decoded_argument argument;
+    decoded_argument argument{};
     if (!take_argument(context, argv[0], flags, argument) || argument.verdict != HVLIC_OK)
         return;
     result_json_line(context, argv[0], flags);
@@ -104,7 +104,7 @@ void hvlic_error(sqlite3_context* context, int argc, sqlite3_value** argv) {
     unsigned flags = 0;
     if (!take_strict(context, argc, argv, "hvlic_error", &flags))
         return;
-    decoded_argument argument;
+    decoded_argument argument{};
     if (!take_argument(context, argv[0], flags, argument) || argument.verdict == HVLIC_OK)
         return;
     sqlite3_result_text(context, argument.reason, -1, SQLITE_TRANSIENT);
@@ -116,7 +116,7 @@ void hvlic_record_bytes(sqlite3_context* context, int argc, sqlite3_value** argv
     unsigned flags = 0;
     if (!take_strict(context, argc, argv, "hvlic_record", &flags))
         return;
-    decoded_argument argument;
+    decoded_argument argument{};
     if (!take_argument(context, argv[0], flags | HVLIC_TEXT_WORDS, argument))
         return;
     if (argument.verdict != HVLIC_OK) {
@@ -133,7 +133,7 @@ void hvlic_record_bytes(sqlite3_context* context, int argc, sqlite3_value** argv
 void hvlic_form(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return;
-    decoded_argument argument;
+    decoded_argument argument{};
     if (!take_argument(context, argv[0], 0, argument))
         return;
     if (argument.verdict != HVLIC_OK)

@@ -80,7 +80,7 @@ int best_index(sqlite3_vtab* table, sqlite3_index_info* info) {
             constraint.op != SQLITE_INDEX_CONSTRAINT_EQ)
             continue;
         const int k = constraint.iColumn == TEXT ? 0 : 1;
-        if (!constraint.usable)
+        if (constraint.usable == 0)
             unusable[k] = true;
         else if (usable[k] < 0)
             usable[k] = i;

@@ -20,7 +20,7 @@ std::uint8_t hints_of(const hvlic_finding& finding) {
     if (finding.code_point == 0)
         return 0;
     return HINT_BLANK |
-           ((finding.flags & HVLIC_FINDING_DECODES_WITHOUT) ? HINT_DECODES_WITHOUT : 0);
+           ((finding.flags & HVLIC_FINDING_DECODES_WITHOUT) != 0 ? HINT_DECODES_WITHOUT : 0);
 }
 
 }  // namespace
