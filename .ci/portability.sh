@@ -45,6 +45,7 @@ echo "== cppcheck: source/ and the WebAssembly modules (warning, portability, pe
 for platform in unix32 unix64; do
     timed cppcheck --enable=warning,portability,performance --std=c++20 --language=c++ \
         --platform="$platform" --inline-suppr --error-exitcode=1 --quiet \
-        -I source/license -I source -I source/batch source/ bindings/js/module/ web/module/
+        -I source/license -I source -I source/batch -I bindings/js/module \
+        source/ bindings/js/module/ web/module/
 done
 echo "portability: passed"
