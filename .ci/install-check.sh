@@ -117,11 +117,15 @@ share/man/man1/hvlic-make.1
 share/man/man1/hvlic-metrics.1
 share/man/man1/hvlic.1
 share/man/man3/hvlic.3
+share/man/man3/hvlic_character_name.3
 share/man/man3/hvlic_check.3
 share/man/man3/hvlic_decode.3
+share/man/man3/hvlic_diagnose.3
 share/man/man3/hvlic_format.3
+share/man/man3/hvlic_line.3
 share/man/man3/hvlic_make.3
 share/man/man3/hvlic_read_fields.3
+share/man/man3/hvlic_utf8_prefix.3
 share/man/man3/hvlic_verdict_text.3
 share/man/man3/hvlic_version.3
 share/man/man3/hvlic_walk_counts.3
