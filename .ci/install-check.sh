@@ -258,7 +258,8 @@ check_static_hardening() {
         fail "$exe calls no fortified function"
     # The protector guards the functions with arrays on their stack; which
     # of them is main depends on what the optimiser inlines into it.
-    objdump -d "$exe" | grep -q 'call.*<__stack_chk_fail' ||
+    # (grep reads it all: a -q that stops early would fail objdump's write.)
+    objdump -d "$exe" | grep 'call.*<__stack_chk_fail' >/dev/null ||
         fail "no function of $exe is stack-protected"
 }
 
