@@ -225,7 +225,7 @@ check_installed() {
     # by themselves.
     expect_output "$prefix/$libdir/libhvlic.so.1 HV-2026-000417" \
         env -u LD_LIBRARY_PATH PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 -c \
-        'import hvlic, sys; print(hvlic._lib._name, hvlic.decode(sys.argv[1]).sn)' "$license"
+        'import hvlic, sys; print(hvlic._license._lib._name, hvlic.decode(sys.argv[1]).sn)' "$license"
     expect_output "HV-2026-000417|1798761600" env -u LD_LIBRARY_PATH \
         sqlite3 -bail :memory: ".load $prefix/$libdir/hvlic/hvlic" "SELECT sn, end_time FROM hvlic('$license');"
 
