@@ -48,6 +48,7 @@ function hvlicLicenses(memory, walks) {
     position: memory.take(8),
     reason: memory.take(layout.REASON_MAX),
     finding: memory.take(layout["finding.size"]),
+    shapes: memory.take(8),
     form: memory.take(layout.FORM_MAX),
     text: memory.take(HELD_MAX),
   };
@@ -178,23 +179,21 @@ function hvlicLicenses(memory, walks) {
     return refused(...item);
   }
 
-  // A text field of hvlic_fields at p, up to its NUL: a string when its
-  // bytes are UTF-8 (as hvlic-batch tells text from bytes), else the bytes.
-  function textValue(p) {
-    const bytes = memory.bytes;
-    let end = p;
-    let ascii = true;
-    for (; bytes[end] !== 0; end++) ascii = ascii && bytes[end] < 0x80;
-    if (ascii) {
-      const node = memory.node;
-      return node ? node.toString("latin1", p, end)
-        : String.fromCharCode.apply(null, bytes.subarray(p, end));
+  // A text field of `length` bytes at p as module_read_fields shaped it: a
+  // string when its bytes are UTF-8 (as hvlic-batch tells text from bytes),
+  // else the bytes.
+  const ASCII = 0;
+  const UTF8 = 1;
+  function textValue(p, shape) {
+    const length = shape & 0xff;
+    const kind = shape >> 8;
+    const node = memory.node;
+    if (kind === ASCII) {
+      return node ? node.toString("latin1", p, p + length)
+        : String.fromCharCode.apply(null, memory.bytes.subarray(p, p + length));
     }
-    try {
-      return strictUtf8.decode(bytes.subarray(p, end));
-    } catch {
-      return bytes.slice(p, end);
-    }
+    if (kind === UTF8) return strictUtf8.decode(memory.bytes.subarray(p, p + length));
+    return memory.bytes.slice(p, p + length);
   }
 
   const F = {
@@ -207,24 +206,26 @@ function hvlicLicenses(memory, walks) {
 
   // A decoded license: the eight fields, the opaque block and toJSON as own
   // properties (a spread copy keeps all that make() needs), hvlic's output
-  // in each form from the record it holds.
+  // in each form from the text it holds. The opaque block is 64 bytes, which
+  // V8 keeps in the object's heap; a record-sized copy would cost an
+  // off-heap buffer per license, many times the decoding itself.
   class License {
-    #record;
-    // The record is at at.record too, as the library just wrote it.
-    constructor(record) {
-      this.#record = record;
+    #text;
+    // The record is at at.record, as the library just wrote it from text.
+    constructor(text) {
+      this.#text = text;
       const f = at.fields;
-      m.hvlic_read_fields(at.record, f);
-      const { bytes, i32, u64 } = memory;
+      m.module_read_fields(at.record, f, at.shapes);
+      const { bytes, i32, u32, u64 } = memory;
       this.category = bytes[f + F.category];
       this.type = bytes[f + F.type];
-      this.sn = textValue(f + F.sn);
+      this.sn = textValue(f + F.sn, u32[at.shapes >> 2]);
       this.resource_unit = i32[(f >> 2) + F.resourceUnit];
       this.available_unit = i32[(f >> 2) + F.availableUnit];
       this.start_time = u64[(f >> 3) + F.startTime];
       this.end_time = u64[(f >> 3) + F.endTime];
-      this.package_key = textValue(f + F.packageKey);
-      this.opaqueBlock = record.subarray(0, layout.OPAQUE_BLOCK_SIZE);
+      this.package_key = textValue(f + F.packageKey, u32[(at.shapes >> 2) + 1]);
+      this.opaqueBlock = bytes.slice(at.record, at.record + layout.OPAQUE_BLOCK_SIZE);
       this.toJSON = hvlicLicenseJSON;
     }
 
@@ -236,7 +237,9 @@ function hvlicLicenses(memory, walks) {
       if (form !== 0 && form !== 1 && form !== 2) {
         throw new RangeError(`hvlic: form must be 0 (plain), 1 (XML) or 2 (JSON), not ${form}`);
       }
-      memory.bytes.set(this.#record, at.record);
+      // The text decoded; its characters are all of the alphabet.
+      encoder.encodeInto(this.#text, memory.bytes.subarray(at.text, at.text + HELD_MAX));
+      inspect(at.text, this.#text.length, 0);
       const size = m.hvlic_format(at.record, form, at.form, layout.FORM_MAX);
       return memory.bytes.slice(at.form, at.form + size);
     }
@@ -268,7 +271,8 @@ function hvlicLicenses(memory, walks) {
     if (verdict !== layout.OK) {
       throw refused(verdict, memory.u32[at.position >> 2], memory.cString(at.reason));
     }
-    return new License(memory.bytes.slice(at.record, at.record + layout.RECORD_SIZE));
+    return new License(bytes === null ? text
+      : String.fromCharCode.apply(null, memory.bytes.subarray(at.text, at.text + length)));
   }
 
   return { decode, TEXT_MAX };
