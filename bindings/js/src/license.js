@@ -187,11 +187,7 @@ function hvlicLicenses(memory, walks) {
   function textValue(p, shape) {
     const length = shape & 0xff;
     const kind = shape >> 8;
-    const node = memory.node;
-    if (kind === ASCII) {
-      return node ? node.toString("latin1", p, p + length)
-        : String.fromCharCode.apply(null, memory.bytes.subarray(p, p + length));
-    }
+    if (kind === ASCII) return memory.latin1(p, p + length);
     if (kind === UTF8) return strictUtf8.decode(memory.bytes.subarray(p, p + length));
     return memory.bytes.slice(p, p + length);
   }
@@ -271,8 +267,7 @@ function hvlicLicenses(memory, walks) {
     if (verdict !== layout.OK) {
       throw refused(verdict, memory.u32[at.position >> 2], memory.cString(at.reason));
     }
-    return new License(bytes === null ? text
-      : String.fromCharCode.apply(null, memory.bytes.subarray(at.text, at.text + length)));
+    return new License(bytes === null ? text : memory.latin1(at.text, at.text + length));
   }
 
   return { decode, TEXT_MAX };

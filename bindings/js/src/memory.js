@@ -45,6 +45,16 @@ function hvlicMemory(m) {
     bytes.set(data, p);
     return p;
   }
+  // The bytes at [p, end) as a string of one character each (ASCII text).
+  // Buffer's latin1Slice is what toString("latin1") calls after looking up
+  // the encoding, a third of the time for a short field.
+  function latin1(p, end) {
+    if (node) {
+      return typeof node.latin1Slice === "function" ? node.latin1Slice(p, end)
+        : node.toString("latin1", p, end);
+    }
+    return String.fromCharCode.apply(null, bytes.subarray(p, end));
+  }
   // A byte-order mark at the start of a text is part of its text.
   const utf8 = new TextDecoder("utf-8", { ignoreBOM: true });
   function cString(p) {
@@ -67,6 +77,6 @@ function hvlicMemory(m) {
     get f64() { return f64; },
     // A Buffer over the memory in Node.js, else null.
     get node() { return node; },
-    take, scratch, place, cString, utf8,
+    take, scratch, place, cString, utf8, latin1,
   };
 }
