@@ -9,7 +9,8 @@ streams jsonlTransform() and csvTransform() (bench/js_transform.mjs, the
 README's pipeline), each at 64 KiB and 1 MiB chunks, beside hvlic-batch on
 the same file, process start included, all writing to
 /dev/null, and a Node.js process that reads the file and writes it back, the
-floor of any program that holds it whole. The runs take turns, ROUNDS
+floor of any program that holds it whole, and the two stream pipelines with
+an empty stage (PassThrough, TransformStream), the floor of any stream. The runs take turns, ROUNDS
 times; medians of wall time, of user CPU time (for jsonl() and csv() the
 call's own, as process.cpuUsage gives it; for the others the whole
 process's) and of the peak RSS of each process; for the streams also the
@@ -111,6 +112,10 @@ with tempfile.TemporaryDirectory() as folder:
             env = dict(os.environ, GLIBC_TUNABLES="glibc.malloc.hugetlb=1")
             commands[f"node: hvlic {form}(), huge pages"] = ([*node, form], env)
     commands["node: the file read and written back"] = ([*node, "copy"], None)
+    # The floors of the stream rows: the same pipelines with an empty stage.
+    for chunk, size in (("64K", 65536), ("1M", 1 << 20)):
+        commands[f"node: an empty TransformStream, {chunk}"] = ([*streams, "pass", str(size)], None)
+        commands[f"node: an empty Transform, {chunk}"] = ([*transforms, "pass", str(size)], None)
     results = {name: [] for name in commands}
     for round_ in range(rounds):
         names = list(commands)
@@ -135,7 +140,7 @@ print(
     f"{'peak RSS':>9}  {'RSS growth':>10}"
 )
 for name, (took, user, rss, growth) in medians.items():
-    form = "csv" if "csv" in name else "jsonl"  # the copy is held to jsonl
+    form = "csv" if "csv" in name else "jsonl"  # the copy and the floors are held to jsonl
     batch_took, batch_user = medians[f"hvlic-batch --format={form}"][:2]
     grown = f"{growth / 1024:7.1f} MiB" if growth is not None else ""
     # A small smoke run can leave hvlic-batch below the clock's tick.

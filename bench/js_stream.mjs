@@ -4,9 +4,10 @@
 // included, and whose memory it watches. On standard error: the resident set
 // after the import and its peak during the run, sampled every 10 ms, in KiB
 // ("rss BASE PEAK"). CHUNK is the file stream's chunk size in bytes
-// (65536 by default).
+// (65536 by default). "pass" puts an empty TransformStream in the package's
+// place: the floor of any web stream in this pipeline.
 //
-//   node bench/js_stream.mjs PACKAGE_JS FILE [jsonl|csv] [CHUNK]
+//   node bench/js_stream.mjs PACKAGE_JS FILE [jsonl|csv|pass] [CHUNK]
 
 import { createReadStream } from "node:fs";
 import { Readable } from "node:stream";
@@ -19,7 +20,8 @@ const base = process.memoryUsage.rss();
 let peak = base;
 const watch = setInterval(() => { peak = Math.max(peak, process.memoryUsage.rss()); }, 10);
 await pipeline(Readable.toWeb(createReadStream(file, { highWaterMark: Number(chunk) })),
-               hvlic[`${format}Stream`](), process.stdout);
+               format === "pass" ? new TransformStream() : hvlic[`${format}Stream`](),
+               process.stdout);
 clearInterval(watch);
 peak = Math.max(peak, process.memoryUsage.rss());
 process.stderr.write(`rss ${Math.round(base / 1024)} ${Math.round(peak / 1024)}\n`);

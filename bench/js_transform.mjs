@@ -5,11 +5,13 @@
 // and whose memory it watches. CHUNK is the file stream's chunk size in
 // bytes (highWaterMark; 65536 by default). On standard error: the resident
 // set after the import and its peak during the run, sampled every 10 ms,
-// in KiB ("rss BASE PEAK").
+// in KiB ("rss BASE PEAK"). "pass" puts an empty PassThrough in the
+// package's place: the floor of any Transform in this pipeline.
 //
-//   node bench/js_transform.mjs PACKAGE_NODE_JS FILE [jsonl|csv] [CHUNK]
+//   node bench/js_transform.mjs PACKAGE_NODE_JS FILE [jsonl|csv|pass] [CHUNK]
 
 import { createReadStream } from "node:fs";
+import { PassThrough } from "node:stream";
 import { pipeline } from "node:stream/promises";
 import { pathToFileURL } from "node:url";
 
@@ -19,7 +21,8 @@ const base = process.memoryUsage.rss();
 let peak = base;
 const watch = setInterval(() => { peak = Math.max(peak, process.memoryUsage.rss()); }, 10);
 await pipeline(createReadStream(file, { highWaterMark: Number(chunk) }),
-               hvlic[`${format}Transform`](), process.stdout);
+               format === "pass" ? new PassThrough() : hvlic[`${format}Transform`](),
+               process.stdout);
 clearInterval(watch);
 peak = Math.max(peak, process.memoryUsage.rss());
 process.stderr.write(`rss ${Math.round(base / 1024)} ${Math.round(peak / 1024)}\n`);
