@@ -75,8 +75,6 @@ function hvlicMemory(m) {
     get u32() { return u32; },
     get u64() { return u64; },
     get f64() { return f64; },
-    // A Buffer over the memory in Node.js, else null.
-    get node() { return node; },
     take, scratch, place, cString, utf8, latin1,
   };
 }
